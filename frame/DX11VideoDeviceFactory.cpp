@@ -1,0 +1,60 @@
+#include "frame/DX11VideoDeviceFactory.h"
+
+#include "OrvaResultCodes.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+// Constant-initialised: it exists as soon as the module is loaded and is
+// never destroyed (no data, nothing to tear down).
+DX11VideoDeviceFactory g_factory;
+}  // namespace
+
+DX11VideoDeviceFactory& DX11VideoDeviceFactory::Instance() { return g_factory; }
+
+int32_t DX11VideoDeviceFactory::CreateVideoDevice(uint64_t window, IAttributes* attributes, IVideoDevice** device) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreateCanvasChain(IVideoDevice* device, IAttributes* attributes, ICanvasChain** chain) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreatePresenter(IPresentationContext* context, IAttributes* attributes,
+                                                IImagePresenter** presenter) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreateImageFactory(IVideoDevice* device, IAttributes* attributes,
+                                                   IImageFactory** factory) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreateImageCompositor(IVideoDevice* device, IAttributes* attributes,
+                                                      IImageCompositor** compositor) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreateVideoFrameProcesser(IVideoDevice* device, IAttributes* attributes,
+                                                          IVideoFrameProcesser** processer) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::CreateEffectAdjustColor(IAttributes* attributes, IImageAdjustColor** effect) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+int32_t DX11VideoDeviceFactory::Reserved(IAttributes* attributes) {
+    LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
+    return ERR_NOT_IMPLEMENTED;
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,6 @@
+// The module's single export.
+#include "frame/DX11VideoDeviceFactory.h"
+
+extern "C" __declspec(dllexport) OrvaMediaAPI::VideoDeviceFactory* Orva_GetVideoDeviceFactory() {
+    return &OrvaMediaAPI::Impl::DX11VideoDeviceFactory::Instance();
+}

@@ -1,0 +1,78 @@
+#include "frame/QuadDrawer.h"
+
+namespace OrvaMediaAPI::Impl {
+
+Quad QuadDrawer::MakeQuad(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1) {
+    return Quad{{
+        {left, top, 0.0f, u0, v0},
+        {right, top, 0.0f, u1, v0},
+        {left, bottom, 0.0f, u0, v1},
+        {right, bottom, 0.0f, u1, v1},
+    }};
+}
+
+HRESULT QuadDrawer::CreateVertexBuffer(ID3D11Device* device, const void* vertices, UINT size, ComPtr<ID3D11Buffer>* buffer) {
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = size;
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    D3D11_SUBRESOURCE_DATA data = {};
+    data.pSysMem = vertices;
+    return device->CreateBuffer(&desc, &data, buffer->ReleaseAndGetAddressOf());
+}
+
+D3D11_VIEWPORT QuadDrawer::Viewport(float width, float height, float left, float top) {
+    D3D11_VIEWPORT viewport = {};
+    viewport.TopLeftX = left;
+    viewport.TopLeftY = top;
+    viewport.Width = width;
+    viewport.Height = height;
+    viewport.MinDepth = 0.0f;
+    viewport.MaxDepth = 1.0f;
+    return viewport;
+}
+
+void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
+    ComPtr<ID3D11RenderTargetView> previousTarget;
+    ComPtr<ID3D11DepthStencilView> previousDepth;
+    context->OMGetRenderTargets(1, previousTarget.GetAddressOf(), previousDepth.GetAddressOf());
+
+    ComPtr<ID3D11BlendState> previousBlend;
+    FLOAT previousFactor[4] = {};
+    UINT previousMask = 0;
+    if (pass.blend) {
+        context->OMGetBlendState(previousBlend.GetAddressOf(), previousFactor, &previousMask);
+        const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        context->OMSetBlendState(pass.blend, factor, 0xFFFFFFFF);
+    }
+
+    ID3D11RenderTargetView* target = pass.target;
+    context->OMSetRenderTargets(1, &target, nullptr);
+    context->RSSetViewports(1, &pass.viewport);
+
+    UINT offset = 0;
+    ID3D11Buffer* vertices = pass.vertices;
+    context->IASetInputLayout(pass.layout);
+    context->IASetVertexBuffers(0, 1, &vertices, &pass.stride, &offset);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->VSSetShader(pass.vertexShader, nullptr, 0);
+    context->PSSetShader(pass.pixelShader, nullptr, 0);
+    if (pass.viewCount) context->PSSetShaderResources(0, pass.viewCount, pass.views);
+    if (pass.constants) {
+        ID3D11Buffer* constants = pass.constants;
+        context->PSSetConstantBuffers(0, 1, &constants);
+    }
+
+    context->Draw(4, 0);
+
+    // Leave no view bound, so the next pass may render into these textures.
+    if (pass.viewCount) {
+        ID3D11ShaderResourceView* none[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+        context->PSSetShaderResources(0, pass.viewCount, none);
+    }
+    if (pass.blend) context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
+    ID3D11RenderTargetView* restored = previousTarget.Get();
+    context->OMSetRenderTargets(1, &restored, previousDepth.Get());
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,60 @@
+// The one drawing sequence every pass shares: a quad of four vertices drawn
+// as a triangle strip with TEXTUREMAPVS and one pixel program, with the
+// render target (and blend state, when the pass sets one) restored after.
+// Callers keep their own messages and result codes.
+#pragma once
+
+#include <d3d11.h>
+
+#include <array>
+#include <cstddef>
+
+#include "frame/ComPtr.h"
+
+namespace OrvaMediaAPI::Impl {
+
+struct QuadVertex {
+    float x, y, z;
+    float u, v;
+};
+static_assert(sizeof(QuadVertex) == 20, "20-byte vertices");
+static_assert(offsetof(QuadVertex, u) == 12, "texture coordinate at byte 12");
+
+using Quad = std::array<QuadVertex, 4>;
+
+struct QuadPass {
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11PixelShader* pixelShader = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+    UINT stride = sizeof(QuadVertex);
+    ID3D11ShaderResourceView* const* views = nullptr;  // t0, t1, ...
+    UINT viewCount = 0;
+    ID3D11Buffer* constants = nullptr;  // pixel program b0, optional
+    ID3D11RenderTargetView* target = nullptr;
+    D3D11_VIEWPORT viewport = {};
+    ID3D11BlendState* blend = nullptr;  // optional; the previous state comes back after
+};
+
+class QuadDrawer {
+public:
+    // Strip order: top-left, top-right, bottom-left, bottom-right. Positions in
+    // clip space (x right, y up), texture coordinates (u right, v down).
+    static Quad MakeQuad(float left, float top, float right, float bottom, float u0, float v0, float u1, float v1);
+    // The whole target, the whole texture.
+    static Quad FullQuad() { return MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 1.0f); }
+
+    // An immutable vertex buffer of `size` bytes.
+    static HRESULT CreateVertexBuffer(ID3D11Device* device, const void* vertices, UINT size, ComPtr<ID3D11Buffer>* buffer);
+    static HRESULT CreateVertexBuffer(ID3D11Device* device, const Quad& quad, ComPtr<ID3D11Buffer>* buffer) {
+        return CreateVertexBuffer(device, quad.data(), sizeof(Quad), buffer);
+    }
+
+    static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
+
+    // Binds the pass, draws, unbinds its views and restores the render target
+    // (and blend state). Call under the device's multithread protection.
+    static void Draw(ID3D11DeviceContext* context, const QuadPass& pass);
+};
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,27 @@
+// The three functions the module imports.
+#include "OrvaCommon.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/common/AttributeStore.h"
+#include "host/common/MemoryBufferFactory.h"
+
+namespace OrvaPlayer::Common {
+
+void OnFatalError(const wchar_t* file, int32_t line, const wchar_t* function) {
+    fwprintf(stderr, L"OnFatalError: %ls(%d): %ls\n", file ? file : L"?", line, function ? function : L"?");
+    fflush(stderr);
+    // A development host never returns from a broken precondition.
+    _exit(3);
+}
+
+void CreateAttributes(IAttributes** attributes) {
+    if (attributes) *attributes = new (std::nothrow) AttributeStore();
+}
+
+void CreateMemoryBufferFactory(IMemoryBufferFactory** factory, ILogger* /*logger*/) {
+    if (factory) *factory = new (std::nothrow) MemoryBufferFactory();
+}
+
+}  // namespace OrvaPlayer::Common

@@ -1,0 +1,56 @@
+// A host logger that keeps every message it is given, for tests and the demo.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ILogger.h"
+
+namespace OrvaPlayer::Host {
+
+struct LoggedMessage {
+    uint32_t level;
+    std::wstring file;
+    int32_t line;
+    std::wstring function;
+    std::wstring text;
+};
+
+class RecordingLogger final : public Common::ILogger {
+public:
+    // Made with one reference; drop it with Common::ReleaseLoggerRef.
+    static RecordingLogger* Create(uint32_t maxLevel = 3);
+
+    bool ORVA_CALL IsEnabled(uint32_t level) override;
+    void ORVA_CALL Write(uint32_t level, const wchar_t* file, int32_t line, const wchar_t* function,
+                         const wchar_t* text) override;
+
+    uint32_t ORVA_CALL GetSharedCount() const override { return m_sharedCount.load(); }
+    const wchar_t* ORVA_CALL GetTypeName() const override { return L"RecordingLogger"; }
+    bool ORVA_CALL IsShared() const override { return m_sharedCount.load() > 1; }
+    void ORVA_CALL Destroy() override { delete this; }
+
+    void SetMaxLevel(uint32_t maxLevel);
+    // Also print each message to stderr (the demo does).
+    void SetEcho(bool echo);
+    std::vector<LoggedMessage> Messages() const;
+    // Texts only, in order.
+    std::vector<std::wstring> Texts() const;
+    bool Contains(const std::wstring& fragment) const;
+    size_t WriteCount() const;
+    size_t IsEnabledCount() const;
+    void ClearMessages();
+
+private:
+    explicit RecordingLogger(uint32_t maxLevel) : m_maxLevel(maxLevel) {}
+    ~RecordingLogger() = default;
+
+    mutable std::mutex m_lock;
+    uint32_t m_maxLevel;
+    bool m_echo = false;
+    size_t m_isEnabledCalls = 0;
+    std::vector<LoggedMessage> m_messages;
+};
+
+}  // namespace OrvaPlayer::Host
