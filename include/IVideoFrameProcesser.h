@@ -1,0 +1,27 @@
+// Turns decoded frames (decoder textures or planar YUV in memory) into RGB
+// image frames carrying the stream's rotation, flip, aspect ratio, stamp and
+// HDR10 record.
+#pragma once
+
+#include "IImageFrame.h"
+#include "IMediaType.h"
+#include "IVideoDeviceEventCallback.h"
+#include "IVideoFrame.h"
+
+namespace OrvaMediaAPI {
+
+// Shared with IImageFactory: either object answers this identifier.
+ORVA_DEFINE_GUID(IID_IVideoFrameProcesser, 0x6BF95DDE, 0x49FF, 0x4BEE, 0xA0, 0xAC, 0x49, 0x8B, 0x96, 0xF0, 0xBE, 0x56);
+
+struct IVideoFrameProcesser : public IVideoDeviceEventCallback {
+    // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback)
+    // Reads size, rotation, flip, aspect ratio and subtype once and picks the converter.
+    virtual int32_t ORVA_CALL SetSourceMediaType(IMediaType* type) = 0;  // slot 5
+    // Either pointer may be null. ERR_INVALID_STATE before a media type was accepted.
+    virtual int32_t ORVA_CALL GetNativeVideoSize(SIZE* native, SIZE* display) = 0;  // slot 6
+    virtual int32_t ORVA_CALL ConvertToImageFrame(IVideoFrame* frame, IImageFrame** image) = 0;  // slot 7
+    virtual void ORVA_CALL SetDeinterlace(uint32_t enable) = 0;       // slot 8: non-zero = on
+    virtual void ORVA_CALL SetShaderConversion(uint32_t enable) = 0;  // slot 9: non-zero = on
+};
+
+}  // namespace OrvaMediaAPI

@@ -1,0 +1,47 @@
+// Everything a host needs to drive the renderer module.
+//
+// A few slots return structures by value (GetSize, GetHDR10MetaData); compilers
+// differ in how member functions do that, so build the host with the same
+// toolchain family as the module.
+#pragma once
+
+#include "OrvaBase.h"
+#include "OrvaResultCodes.h"
+
+#include "IAttributes.h"
+#include "ILogger.h"
+#include "ILoggerProvider.h"
+#include "IMemoryBuffer.h"
+#include "OrvaCommon.h"
+
+#include "DecoderFrameRecord.h"
+#include "Hdr10MetaData.h"
+#include "MediaTypeRecords.h"
+#include "OrvaAttributeKeys.h"
+#include "OrvaServiceIds.h"
+
+#include "IVideoDeviceEventCallback.h"
+#include "ICardType.h"
+#include "IVideoDevice.h"
+#include "IImageFrame.h"
+#include "IImageFactory.h"
+#include "ICanvas.h"
+#include "ICanvasChain.h"
+#include "IMediaType.h"
+#include "IDecodedFrame.h"
+#include "IVideoFrame.h"
+#include "IVideoFrameProcesser.h"
+#include "IImageFrameSource.h"
+#include "IInvalidateSink.h"
+#include "IHostServices.h"
+#include "IHdrNotify.h"
+#include "IAutoEnhanceCallback.h"
+#include "IPresentationContext.h"
+#include "IPresentLayer.h"
+#include "IImagePresenter.h"
+#include "IImageCompositor.h"
+#include "IImageEffect.h"
+#include "IImageFilterEffect.h"
+#include "IImageAdjustColor.h"
+
+#include "VideoDeviceFactory.h"
