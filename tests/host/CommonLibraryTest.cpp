@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "OrvaCommon.h"
+#include "frame/ComPtr.h"
+
+using OrvaMediaAPI::Impl::ComPtr;
+using namespace OrvaPlayer::Common;
+
+namespace {
+
+constexpr GUID kKeyA = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+constexpr GUID kKeyB = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x56}};
+
+ComPtr<IAttributes> NewStore() {
+    ComPtr<IAttributes> store;
+    CreateAttributes(store.GetAddressOf());
+    return store;
+}
+
+TEST(Attributes, StoresEachTypeUnderItsKey) {
+    auto store = NewStore();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->HasKey(kKeyA));
+
+    bool flag = false;
+    uint32_t u32 = 0;
+    uint64_t u64 = 0;
+    EXPECT_LT(store->GetBool(kKeyA, &flag), 0);  // missing
+
+    EXPECT_EQ(store->SetUINT32(kKeyA, 90), 0);
+    EXPECT_TRUE(store->HasKey(kKeyA));
+    EXPECT_EQ(store->GetUINT32(kKeyA, &u32), 0);
+    EXPECT_EQ(u32, 90u);
+    EXPECT_LT(store->GetUINT64(kKeyA, &u64), 0);  // another type
+
+    EXPECT_EQ(store->SetUINT64(kKeyA, 0x123456789ull), 0);  // replaces
+    EXPECT_EQ(store->GetUINT64(kKeyA, &u64), 0);
+    EXPECT_EQ(u64, 0x123456789ull);
+    EXPECT_EQ(store->GetCount(), 1u);
+
+    EXPECT_EQ(store->SetBool(kKeyB, true), 0);
+    EXPECT_EQ(store->GetBool(kKeyB, &flag), 0);
+    EXPECT_TRUE(flag);
+
+    wchar_t text[8];
+    uint32_t length = 0;
+    EXPECT_EQ(store->SetString(kKeyB, L"hello"), 0);
+    EXPECT_EQ(store->GetString(kKeyB, text, 8, &length), 0);
+    EXPECT_STREQ(text, L"hello");
+    EXPECT_LT(store->GetString(kKeyB, text, 3, &length), 0);  // does not fit, nothing written past 3
+
+    EXPECT_EQ(store->Clear(), 0);
+    EXPECT_FALSE(store->HasKey(kKeyA));
+    EXPECT_EQ(store->GetCount(), 0u);
+}
+
+TEST(Attributes, UnknownValuesAreCountedAndQueried) {
+    auto store = NewStore();
+    auto inner = NewStore();
+    EXPECT_EQ(store->SetUnknown(kKeyA, inner.Get()), 0);
+    ComPtr<IAttributes> back;
+    EXPECT_EQ(store->GetUnknown(kKeyA, IID_IAttributes, reinterpret_cast<void**>(back.GetAddressOf())), 0);
+    EXPECT_EQ(back.Get(), inner.Get());
+    void* none = reinterpret_cast<void*>(1);
+    EXPECT_EQ(store->GetUnknown(kKeyA, IID_IMemoryBuffer, &none), static_cast<int32_t>(E_NOINTERFACE));
+    EXPECT_EQ(none, nullptr);
+    back = nullptr;
+    // The store's reference goes with Clear.
+    inner->AddRef();
+    EXPECT_EQ(inner->Release(), 2u);
+    store->Clear();
+    inner->AddRef();
+    EXPECT_EQ(inner->Release(), 1u);
+}
+
+TEST(Attributes, CopyToCopiesEveryItem) {
+    auto source = NewStore();
+    auto destination = NewStore();
+    source->SetUINT32(kKeyA, 3);
+    source->SetUINT64(kKeyB, 77);
+    destination->SetBool(kKeyA, true);  // overwritten
+    EXPECT_EQ(source->CopyTo(destination.Get()), 0);
+    uint32_t a = 0;
+    uint64_t b = 0;
+    EXPECT_EQ(destination->GetUINT32(kKeyA, &a), 0);
+    EXPECT_EQ(destination->GetUINT64(kKeyB, &b), 0);
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 77u);
+    EXPECT_EQ(source->GetCount(), 2u);
+}
+
+TEST(Attributes, IsSafeFromSeveralThreads) {
+    auto store = NewStore();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&store, t] {
+            GUID key = kKeyA;
+            key.Data2 = static_cast<unsigned short>(t);
+            for (uint32_t i = 0; i < 2000; ++i) {
+                store->SetUINT32(key, i);
+                uint32_t value = 0;
+                store->GetUINT32(key, &value);
+                store->HasKey(kKeyB);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(store->GetCount(), 4u);
+}
+
+TEST(MemoryBufferFactory, BuffersCopyTheirBytes) {
+    ComPtr<IMemoryBufferFactory> factory;
+    CreateMemoryBufferFactory(factory.GetAddressOf(), nullptr);
+    ASSERT_TRUE(factory);
+    uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    ComPtr<IMemoryBuffer> buffer;
+    EXPECT_EQ(factory->CreateBufferWithData(bytes, 5, buffer.GetAddressOf()), 0);
+    bytes[0] = 99;
+    ASSERT_EQ(buffer->GetSize(), 5u);
+    EXPECT_EQ(buffer->GetData()[0], 1);
+    EXPECT_EQ(buffer->GetData()[4], 5);
+
+    ComPtr<IMemoryBuffer> zeroes;
+    EXPECT_EQ(factory->CreateBuffer(3, zeroes.GetAddressOf()), 0);
+    EXPECT_EQ(zeroes->GetSize(), 3u);
+    EXPECT_EQ(zeroes->GetData()[2], 0);
+}
+
+TEST(OnFatalErrorDeathTest, ReportsAndEndsTheProcess) {
+    EXPECT_EXIT(OnFatalError(L"DX11Canvas", 42, L"OrvaMediaAPI::Impl::DX11Canvas::Clear"), ::testing::ExitedWithCode(3),
+                "OnFatalError: DX11Canvas\\(42\\): OrvaMediaAPI::Impl::DX11Canvas::Clear");
+}
+
+}  // namespace
