@@ -13,7 +13,7 @@ ORVA_DEFINE_GUID(IID_ICanvas, 0x394BB2BB, 0x5E15, 0x4261, 0xB7, 0xFC, 0xE1, 0x7E
 inline constexpr uint32_t CANVAS_TAG_BACK_BUFFER = 0;
 
 struct ICanvas : public IUnknown {
-    virtual SIZE ORVA_CALL GetSize() = 0;  // slot 3
+    ORVA_STRUCT_GETTER(SIZE, GetSize);  // slot 3
     // `rect` (may be null) only decides whether anything is cleared: a
     // non-empty one clears the whole canvas. colour is 0x00BBGGRR.
     virtual void ORVA_CALL Clear(const RECT* rect, uint32_t colour) = 0;  // slot 4

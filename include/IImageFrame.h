@@ -16,7 +16,7 @@ ORVA_DEFINE_GUID(IID_IImageFrame, 0x53E3BFC5, 0x96F1, 0x44EE, 0xA2, 0xEF, 0x63, 
 struct IImageFrame : public IUnknown {
     // No reference is added for the caller.
     virtual OrvaPlayer::Common::IAttributes* ORVA_CALL GetAttributes() = 0;  // slot 3
-    virtual SIZE ORVA_CALL GetSize() = 0;                                      // slot 4
+    ORVA_STRUCT_GETTER(SIZE, GetSize);  // slot 4
     // Both 0 when the frame has no aspect ratio.
     virtual void ORVA_CALL GetAspectRatio(int32_t* numerator, int32_t* denominator) = 0;  // slot 5
     virtual uint32_t ORVA_CALL GetRotation() = 0;  // slot 6: quarter turns, 0 to 3
@@ -30,7 +30,7 @@ struct IImageFrame : public IUnknown {
     virtual int32_t ORVA_CALL Update(const void* pixels, int32_t width, int32_t height, int32_t pitch,
                                      bool topDown, const RECT* rects, uint32_t rectCount) = 0;  // slot 10
     virtual void ORVA_CALL SetHDR10MetaData(Hdr10MetaData metaData) = 0;  // slot 11
-    virtual Hdr10MetaData ORVA_CALL GetHDR10MetaData() = 0;              // slot 12
+    ORVA_STRUCT_GETTER(Hdr10MetaData, GetHDR10MetaData);              // slot 12
 };
 
 }  // namespace OrvaMediaAPI

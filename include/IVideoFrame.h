@@ -13,7 +13,7 @@ struct IVideoFrame : public IUnknown {
     // Copied to the image frame's ATTR_FRAME_STAMP.
     virtual uint64_t ORVA_CALL GetFrameStamp() = 0;  // slot 3
     // A non-zero first byte (valid) makes the processer produce a 10-bit image.
-    virtual Hdr10MetaData ORVA_CALL GetHDR10MetaData() = 0;  // slot 4
+    ORVA_STRUCT_GETTER(Hdr10MetaData, GetHDR10MetaData);  // slot 4
 };
 
 }  // namespace OrvaMediaAPI

@@ -19,3 +19,20 @@
 // Declares a GUID constant usable as an interface identifier or attribute key.
 #define ORVA_DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+
+// A slot that returns a structure. MSVC returns structures from member
+// functions through a hidden pointer (and hands that pointer back), whatever
+// their size; GCC would return small ones in a register. Spelling the hidden
+// pointer out keeps one binary layout for hosts and modules of either
+// compiler. Outside MSVC implementations override
+// `Type* ORVA_CALL Name(Type* result)`; callers use `Name()` everywhere.
+#if defined(_MSC_VER)
+#define ORVA_STRUCT_GETTER(Type, Name) virtual Type ORVA_CALL Name() = 0
+#else
+#define ORVA_STRUCT_GETTER(Type, Name)              \
+    virtual Type* ORVA_CALL Name(Type* result) = 0; \
+    Type Name() {                                   \
+        Type value = {};                            \
+        return *Name(&value);                       \
+    }
+#endif

@@ -1,8 +1,7 @@
 // Everything a host needs to drive the renderer module.
 //
-// A few slots return structures by value (GetSize, GetHDR10MetaData); compilers
-// differ in how member functions do that, so build the host with the same
-// toolchain family as the module.
+// Slots that return structures (GetSize, GetHDR10MetaData) are declared with
+// ORVA_STRUCT_GETTER so that MSVC and GCC builds agree on their layout.
 #pragma once
 
 #include "OrvaBase.h"
