@@ -10,25 +10,6 @@ constexpr int32_t kWrongType = static_cast<int32_t>(0xC00D36E7);   // key holds 
 constexpr int32_t kSmallBuffer = static_cast<int32_t>(0x8007007A); // string does not fit
 }  // namespace
 
-HRESULT AttributeStore::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IAttributes)) {
-        *object = static_cast<IAttributes*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG AttributeStore::AddRef() { return m_refCount.fetch_add(1) + 1; }
-
-ULONG AttributeStore::Release() {
-    ULONG count = m_refCount.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return count;
-}
-
 AttributeStore::Item* AttributeStore::Find(REFGUID key) {
     for (Item& item : m_items) {
         if (IsEqualGUID(item.key, key)) return &item;

@@ -1,7 +1,8 @@
 // A thread-safe GUID-keyed store of typed values.
 #pragma once
 
-#include <atomic>
+#include "host/common/HostUnknown.h"
+
 #include <mutex>
 #include <string>
 #include <variant>
@@ -11,13 +12,10 @@
 
 namespace OrvaPlayer::Common {
 
-class AttributeStore final : public IAttributes {
+class AttributeStore final : public HostUnknown<IAttributes, IID_IAttributes> {
 public:
     AttributeStore() = default;
 
-    HRESULT ORVA_CALL QueryInterface(REFIID iid, void** object) override;
-    ULONG ORVA_CALL AddRef() override;
-    ULONG ORVA_CALL Release() override;
 
     int32_t ORVA_CALL SetBool(REFGUID key, bool value) override;
     int32_t ORVA_CALL SetUINT32(REFGUID key, uint32_t value) override;
@@ -58,13 +56,12 @@ private:
         Value value;
     };
 
-    ~AttributeStore() = default;
+    ~AttributeStore() override = default;
     int32_t Set(REFGUID key, Value value);
     template <class T>
     int32_t Get(REFGUID key, T* value);
     Item* Find(REFGUID key);
 
-    std::atomic<ULONG> m_refCount{1};
     std::mutex m_lock;
     std::vector<Item> m_items;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "host/common/HostUnknown.h"
+
 #include <vector>
 
 #include "IMemoryBuffer.h"
@@ -8,20 +9,16 @@
 namespace OrvaPlayer::Common {
 
 // Owns a copy of the bytes it was made with.
-class MemoryBuffer final : public IMemoryBuffer {
+class MemoryBuffer final : public HostUnknown<IMemoryBuffer, IID_IMemoryBuffer> {
 public:
     MemoryBuffer(const void* data, uint32_t size);
 
-    HRESULT ORVA_CALL QueryInterface(REFIID iid, void** object) override;
-    ULONG ORVA_CALL AddRef() override;
-    ULONG ORVA_CALL Release() override;
     uint8_t* ORVA_CALL GetData() override { return m_bytes.data(); }
     uint32_t ORVA_CALL GetSize() override { return static_cast<uint32_t>(m_bytes.size()); }
 
 private:
-    ~MemoryBuffer() = default;
+    ~MemoryBuffer() override = default;
 
-    std::atomic<ULONG> m_refCount{1};
     std::vector<uint8_t> m_bytes;
 };
 

@@ -6,25 +6,6 @@
 
 namespace OrvaPlayer::Common {
 
-HRESULT MemoryBufferFactory::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMemoryBufferFactory)) {
-        *object = static_cast<IMemoryBufferFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG MemoryBufferFactory::AddRef() { return m_refCount.fetch_add(1) + 1; }
-
-ULONG MemoryBufferFactory::Release() {
-    ULONG count = m_refCount.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return count;
-}
-
 int32_t MemoryBufferFactory::CreateBuffer(uint32_t size, IMemoryBuffer** buffer) {
     return CreateBufferWithData(nullptr, size, buffer);
 }

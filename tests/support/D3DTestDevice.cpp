@@ -2,21 +2,10 @@
 
 #include <d3d10.h>
 
+#include "tests/support/TextureReadback.h"
+
 namespace OrvaTest {
 
-namespace {
-UINT BytesPerPixel(DXGI_FORMAT format) {
-    switch (format) {
-        case DXGI_FORMAT_R16G16B16A16_UNORM:
-        case DXGI_FORMAT_R16G16B16A16_FLOAT: return 8;
-        case DXGI_FORMAT_R32G32B32A32_FLOAT: return 16;
-        case DXGI_FORMAT_R8_UNORM: return 1;
-        case DXGI_FORMAT_R8G8_UNORM:
-        case DXGI_FORMAT_R16_UNORM: return 2;
-        default: return 4;
-    }
-}
-}  // namespace
 
 D3DTestDevice::D3DTestDevice() {
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1};

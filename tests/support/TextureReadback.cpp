@@ -9,7 +9,6 @@ namespace OrvaTest {
 
 using OrvaMediaAPI::Impl::ComPtr;
 
-namespace {
 UINT BytesPerPixel(DXGI_FORMAT format) {
     switch (format) {
         case DXGI_FORMAT_R16G16B16A16_UNORM:
@@ -21,7 +20,6 @@ UINT BytesPerPixel(DXGI_FORMAT format) {
         default: return 4;
     }
 }
-}  // namespace
 
 uint32_t Readback::Pixel32(UINT x, UINT y) const {
     uint32_t value = 0;

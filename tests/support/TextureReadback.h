@@ -21,6 +21,9 @@ struct Readback {
     const uint8_t* At(UINT x, UINT y) const { return bytes.data() + (static_cast<size_t>(y) * width + x) * bytesPerPixel; }
 };
 
+// Bytes of one pixel of the uncompressed formats tests use.
+UINT BytesPerPixel(DXGI_FORMAT format);
+
 Readback ReadTexture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture);
 
 // Channels of an R10G10B10A2 pixel, normalised to 0..1.
