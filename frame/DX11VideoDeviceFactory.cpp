@@ -1,6 +1,9 @@
 #include "frame/DX11VideoDeviceFactory.h"
 
+#include <utility>
+
 #include "OrvaResultCodes.h"
+#include "device/DX11VideoDevice.h"
 #include "frame/LoggerHolder.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -15,7 +18,7 @@ DX11VideoDeviceFactory& DX11VideoDeviceFactory::Instance() { return g_factory; }
 
 int32_t DX11VideoDeviceFactory::CreateVideoDevice(uint64_t window, IAttributes* attributes, IVideoDevice** device) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11VideoDevice::CreateInstance(window, attributes, std::move(holder), device);
 }
 
 int32_t DX11VideoDeviceFactory::CreateCanvasChain(IVideoDevice* device, IAttributes* attributes, ICanvasChain** chain) {
