@@ -4,6 +4,7 @@
 
 #include "OrvaResultCodes.h"
 #include "device/DX11VideoDevice.h"
+#include "effects/DX11EffectAdjustColor.h"
 #include "frame/LoggerHolder.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -52,7 +53,7 @@ int32_t DX11VideoDeviceFactory::CreateVideoFrameProcesser(IVideoDevice* device, 
 
 int32_t DX11VideoDeviceFactory::CreateEffectAdjustColor(IAttributes* attributes, IImageAdjustColor** effect) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11EffectAdjustColor::CreateInstance(std::move(holder), effect);
 }
 
 int32_t DX11VideoDeviceFactory::Reserved(IAttributes* attributes) {

@@ -1,0 +1,278 @@
+#include "effects/DX11EffectAdjustColor.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "OrvaResultCodes.h"
+#include "OrvaServiceIds.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+
+ORVA_SOURCE_FILE(L"DX11EffectAdjustColor");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+constexpr const wchar_t* kCreateInstance = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::CreateInstance";
+constexpr const wchar_t* kInitialize = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Initialize";
+constexpr const wchar_t* kCreateDeviceResources = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::CreateDeviceResources";
+constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::OnDeviceReset";
+constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Process";
+
+constexpr float kPi = 3.1415927f;
+constexpr UINT kConstantBufferSize = sizeof(AdjustColorConstants);
+
+// Luminance weights of the grey that saturation pulls towards.
+constexpr float kLumaRed = 0.3086f;
+constexpr float kLumaGreen = 0.6094f;
+constexpr float kLumaBlue = 0.082f;
+}  // namespace
+
+int32_t DX11EffectAdjustColor::CreateInstance(LoggerHolder logger, IImageAdjustColor** effect) {
+    ORVA_GUARD(effect != nullptr && *effect == nullptr, kCreateInstance);
+    return ConstructInstance<DX11EffectAdjustColor>(effect, std::move(logger));
+}
+
+DX11EffectAdjustColor::DX11EffectAdjustColor(LoggerHolder logger, int32_t* result) : m_logger(std::move(logger)) {
+    *result = 0;
+}
+
+void* DX11EffectAdjustColor::FindInterface(REFIID iid) {
+    if (iid == __uuidof(IUnknown)) return static_cast<IImageFilterEffect*>(this);
+    if (iid == IID_IImageAdjustColor) return static_cast<IImageAdjustColor*>(this);
+    if (iid == IID_IImageFilterEffect) return static_cast<IImageFilterEffect*>(this);
+    if (iid == IID_IVideoDeviceEventCallback) return static_cast<IImageFilterEffect*>(this);
+    return nullptr;
+}
+
+uint32_t DX11EffectAdjustColor::GetEffectType() { return IMAGE_EFFECT_TYPE_FILTER; }
+
+BOOL DX11EffectAdjustColor::IsEnabled() {
+    return (m_brightness.load() != 0 || m_contrast.load() != 0 || m_saturation.load() != 0 || m_tint.load() != 0)
+               ? TRUE
+               : FALSE;
+}
+
+void DX11EffectAdjustColor::SetBrightness(int32_t value) { m_brightness.store(value); }
+void DX11EffectAdjustColor::SetContrast(int32_t value) { m_contrast.store(value); }
+void DX11EffectAdjustColor::SetSaturation(int32_t value) { m_saturation.store(value); }
+void DX11EffectAdjustColor::SetTint(int32_t value) { m_tint.store(value); }
+
+DX11EffectAdjustColor::TintOffsets DX11EffectAdjustColor::ComputeTintOffsets(int32_t tint) {
+    const float t = static_cast<float>(tint);
+    TintOffsets offsets;
+    offsets.red = std::sin(((-t) / 100.0f) * 1.5f * kPi) * (-90.0f) / 255.0f;
+    offsets.blue = std::sin((t / 100.0f) * 0.5f * kPi) * 110.0f / 255.0f;
+    offsets.green = offsets.red * (-0.4f) - offsets.blue * 0.2f;
+    return offsets;
+}
+
+AdjustColorConstants DX11EffectAdjustColor::BuildConstants(const Settings& settings) {
+    AdjustColorConstants constants = {};
+    // Unclamped values wrap like the 32-bit field they go into instead of
+    // overflowing.
+    constants.nContrast = static_cast<int32_t>(static_cast<uint32_t>(settings.contrast) + 100u);
+    constants.nBrightness = settings.brightness;
+
+    const float s = static_cast<float>(static_cast<int64_t>(settings.saturation) + 100) / 100.0f;
+    const float i = 1.0f - s;
+    const float r = i * kLumaRed, g = i * kLumaGreen, b = i * kLumaBlue;
+    const float rows[4][4] = {
+        {r + s, g, b, settings.tint.red},
+        {r, g + s, b, settings.tint.green},
+        {r, g, b + s, settings.tint.blue},
+        {0.0f, 0.0f, 0.0f, 1.0f},
+    };
+    std::memcpy(constants.colorMatrix, rows, sizeof(rows));
+    constants.bOpposition = settings.inversion ? 1 : 0;
+    return constants;
+}
+
+bool DX11EffectAdjustColor::AcquireDevice(const wchar_t* function) {
+    m_spD3DDevice = nullptr;
+    if (m_spVideoDevice)
+        m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                    reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
+    if (!m_spD3DDevice) {
+        ORVA_LOG(m_logger, LOG_INFO, function) << L"No D3D device";
+        return false;
+    }
+    m_spD3DDevice->GetImmediateContext(m_spContext.ReleaseAndGetAddressOf());
+    ORVA_GUARD(m_spContext, function);
+    return true;
+}
+
+int32_t DX11EffectAdjustColor::Initialize(IVideoDevice* device) {
+    // Without a video device there is nothing to bind to: refused, not fatal.
+    if (!device) {
+        ORVA_LOG(m_logger, LOG_INFO, kInitialize) << L"No D3D device";
+        return ERR_NO_DEVICE;
+    }
+    ORVA_GUARD(device->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, kInitialize);
+    ORVA_GUARD(!m_spVideoDevice, kInitialize);
+    ORVA_GUARD(!m_spD3DDevice, kInitialize);
+
+    m_spVideoDevice = device;
+    if (!AcquireDevice(kInitialize)) return ERR_NO_DEVICE;
+
+    const int32_t qr = CreateDeviceResources();
+    if (qr < 0) {
+        std::wstring text = Format(L"CreateDeviceResources failed: qr = %d\r\n", qr);
+        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << text;
+    }
+    return qr;
+}
+
+int32_t DX11EffectAdjustColor::CreateDeviceResources() {
+    ProgramOutcome outcome = LoadVertexProgram(m_spD3DDevice.Get(), &m_spVertexShader, &m_spInputLayout);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
+    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
+
+    outcome = LoadPixelProgram(m_spD3DDevice.Get(), Programs::FilterAdjustPS, &m_spPixelShader);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
+    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
+
+    D3D11_BUFFER_DESC desc = {};
+    desc.ByteWidth = kConstantBufferSize;
+    desc.Usage = D3D11_USAGE_DYNAMIC;
+    desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    HRESULT hr = m_spD3DDevice->CreateBuffer(&desc, nullptr, m_spConstantBuffer.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        std::wstring text = Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources) << text;
+        return ERR_CREATE_RESOURCE;
+    }
+    return 0;
+}
+
+bool DX11EffectAdjustColor::HasDeviceResources() const {
+    return m_spContext && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spConstantBuffer;
+}
+
+void DX11EffectAdjustColor::OnDeviceLost() {
+    m_spD3DDevice = nullptr;
+    m_spContext = nullptr;
+    m_spInputLayout = nullptr;
+    m_spPixelShader = nullptr;
+    m_spVertexShader = nullptr;
+    m_spVertexBuffer = nullptr;
+    m_spConstantBuffer = nullptr;
+    m_status = ERR_DEVICE_LOST;
+}
+
+void DX11EffectAdjustColor::OnDeviceReset() {
+    // Never initialised: there is no video device to ask, which reads as no
+    // Direct3D device.
+    if (!AcquireDevice(kOnDeviceReset)) return;
+    m_status = CreateDeviceResources();
+    if (m_status < 0) {
+        std::wstring text = Format(L"CreateDeviceResources failed: qr = %d", m_status);
+        ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << text;
+    }
+}
+
+int32_t DX11EffectAdjustColor::Process(IImageFrame* source, IImageFrame* target) {
+    if (!m_spD3DDevice) {
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"No device, not initialized or device is lost.";
+        return ERR_INVALID_STATE;
+    }
+    if (m_status < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"Invalid status: qr_status = " << m_status;
+        return m_status;
+    }
+    // A failed Initialize keeps the device but not every object: refuse
+    // rather than draw with what is missing.
+    if (!HasDeviceResources()) {
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"No device, not initialized or device is lost.";
+        return ERR_INVALID_STATE;
+    }
+
+    ORVA_GUARD(source != nullptr && target != nullptr, kProcess);
+    ComPtr<ID3D11Texture2D> sourceTexture;
+    ComPtr<ID3D11Texture2D> targetTexture;
+    source->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(sourceTexture.GetAddressOf()));
+    target->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(targetTexture.GetAddressOf()));
+    ORVA_GUARD(sourceTexture && targetTexture, kProcess);
+    const SIZE size = source->GetSize();
+    const SIZE targetSize = target->GetSize();
+    ORVA_GUARD(size.cx == targetSize.cx && size.cy == targetSize.cy, kProcess);
+
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    targetTexture->GetDesc(&targetDesc);
+    D3D11_RENDER_TARGET_VIEW_DESC targetViewDesc = {};
+    targetViewDesc.Format = targetDesc.Format;
+    targetViewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    targetViewDesc.Texture2D.MipSlice = 0;
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = m_spD3DDevice->CreateRenderTargetView(targetTexture.Get(), &targetViewDesc, targetView.GetAddressOf());
+    ORVA_GUARD(SUCCEEDED(hr), kProcess);
+
+    D3D11_TEXTURE2D_DESC sourceDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    ORVA_GUARD(size.cx >= 0 && size.cy >= 0 && static_cast<UINT>(size.cx) <= sourceDesc.Width &&
+                   static_cast<UINT>(size.cy) <= sourceDesc.Height,
+               kProcess);
+
+    // The frame's W x H region of the source, one to one onto the target's.
+    const float u = static_cast<float>(size.cx) / static_cast<float>(sourceDesc.Width);
+    const float v = static_cast<float>(size.cy) / static_cast<float>(sourceDesc.Height);
+    const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
+    hr = QuadDrawer::CreateVertexBuffer(m_spD3DDevice.Get(), quad, &m_spVertexBuffer);
+    if (FAILED(hr)) {
+        std::wstring text = Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
+        return ERR_CREATE_RESOURCE;
+    }
+
+    Settings settings = {};
+    settings.brightness = m_brightness.load();
+    settings.contrast = m_contrast.load();
+    settings.saturation = m_saturation.load();
+    settings.tint = ComputeTintOffsets(m_tint.load());
+    settings.inversion = m_inversion;
+    const AdjustColorConstants constants = BuildConstants(settings);
+
+    MultithreadLock lock(m_spContext.Get());
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC sourceViewDesc = {};
+    sourceViewDesc.Format = sourceDesc.Format;
+    sourceViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    sourceViewDesc.Texture2D.MostDetailedMip = 0;
+    sourceViewDesc.Texture2D.MipLevels = 1;
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = m_spD3DDevice->CreateShaderResourceView(sourceTexture.Get(), &sourceViewDesc, sourceView.GetAddressOf());
+    if (FAILED(hr)) {
+        std::wstring text = Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
+        return ERR_CREATE_RESOURCE;
+    }
+
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    hr = m_spContext->Map(m_spConstantBuffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    if (FAILED(hr)) {
+        std::wstring text = Format(L"LoadShader failed: hr = 0x%.8X\r\n", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
+        return ERR_CREATE_RESOURCE;
+    }
+    std::memcpy(mapped.pData, &constants, sizeof(constants));
+    m_spContext->Unmap(m_spConstantBuffer.Get(), 0);
+
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spVertexShader.Get();
+    pass.pixelShader = m_spPixelShader.Get();
+    pass.vertices = m_spVertexBuffer.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.constants = m_spConstantBuffer.Get();
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    QuadDrawer::Draw(m_spContext.Get(), pass);
+    return 0;
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,93 @@
+// Brightness, contrast, saturation and tint of a picture, as one pass of
+// FILTERAJUSTPS from a source image frame into a target of the same size.
+// The host creates it through the factory and puts it into the presenter's
+// effect array; the presenter initialises it and forwards device events.
+#pragma once
+
+#include <d3d11.h>
+
+#include <atomic>
+
+#include "IImageAdjustColor.h"
+#include "IImageFilterEffect.h"
+#include "IVideoDevice.h"
+#include "effects/AdjustColorConstants.h"
+#include "frame/ComObject.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class DX11EffectAdjustColor final : public ComObject<IImageFilterEffect, IImageAdjustColor> {
+public:
+    // Hands out the IImageAdjustColor side.
+    static int32_t CreateInstance(LoggerHolder logger, IImageAdjustColor** effect);
+
+    DX11EffectAdjustColor(LoggerHolder logger, int32_t* result);
+
+    // IVideoDeviceEventCallback
+    void ORVA_CALL OnDeviceLost() override;
+    void ORVA_CALL OnDeviceReset() override;
+
+    // IImageEffect
+    uint32_t ORVA_CALL GetEffectType() override;
+    BOOL ORVA_CALL IsEnabled() override;
+    int32_t ORVA_CALL Initialize(IVideoDevice* device) override;
+
+    // IImageFilterEffect
+    int32_t ORVA_CALL Process(IImageFrame* source, IImageFrame* target) override;
+
+    // IImageAdjustColor
+    void ORVA_CALL SetBrightness(int32_t value) override;
+    void ORVA_CALL SetContrast(int32_t value) override;
+    void ORVA_CALL SetSaturation(int32_t value) override;
+    void ORVA_CALL SetTint(int32_t value) override;
+
+    // The colour added for a tint, per channel (added as the alpha column of
+    // the colour matrix).
+    struct TintOffsets {
+        float red, green, blue;
+    };
+    static TintOffsets ComputeTintOffsets(int32_t tint);
+
+    struct Settings {
+        int32_t brightness, contrast, saturation;
+        TintOffsets tint;
+        bool inversion;
+    };
+    static AdjustColorConstants BuildConstants(const Settings& settings);
+
+private:
+    ~DX11EffectAdjustColor() override = default;
+    void* FindInterface(REFIID iid) override;
+
+    // Takes the video device's Direct3D device and its immediate context;
+    // false (after "No D3D device") when there is none.
+    bool AcquireDevice(const wchar_t* function);
+    int32_t CreateDeviceResources();
+    bool HasDeviceResources() const;
+
+    // Released in reverse order on destruction: constant buffer first, the
+    // logger last.
+    LoggerHolder m_logger;
+    ComPtr<IVideoDevice> m_spVideoDevice;
+    ComPtr<ID3D11Device> m_spD3DDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11Buffer> m_spVertexBuffer;
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    ComPtr<ID3D11PixelShader> m_spPixelShader;
+    ComPtr<ID3D11VertexShader> m_spVertexShader;
+    ComPtr<ID3D11Buffer> m_spConstantBuffer;
+
+    int32_t m_status = 0;
+    const bool m_inversion = false;
+    // Written by the host from any thread; Process reads each once per frame.
+    // The tint offsets are derived from the tint read then, so one frame never
+    // mixes the offsets of two tints.
+    std::atomic<int32_t> m_brightness{0};
+    std::atomic<int32_t> m_contrast{0};
+    std::atomic<int32_t> m_saturation{0};
+    std::atomic<int32_t> m_tint{0};
+};
+
+}  // namespace OrvaMediaAPI::Impl
