@@ -6,6 +6,7 @@
 #include "device/DX11VideoDevice.h"
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/LoggerHolder.h"
+#include "image/DX11ImageFactory.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -36,7 +37,7 @@ int32_t DX11VideoDeviceFactory::CreatePresenter(IPresentationContext* context, I
 int32_t DX11VideoDeviceFactory::CreateImageFactory(IVideoDevice* device, IAttributes* attributes,
                                                    IImageFactory** factory) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11ImageFactory::CreateInstance(holder, device, factory);
 }
 
 int32_t DX11VideoDeviceFactory::CreateImageCompositor(IVideoDevice* device, IAttributes* attributes,

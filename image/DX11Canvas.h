@@ -1,0 +1,59 @@
+// A render target handed to the host: the swap chain's back buffer for one
+// presentation, or an off-screen texture. The canvas chain makes canvases;
+// the presenter and the capture reach the target, view and format through
+// the accessors below after a dynamic_cast of the ICanvas they are given.
+#pragma once
+
+#include <d3d11.h>
+
+#include <mutex>
+
+#include "ICanvas.h"
+#include "frame/ComObject.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class DX11Canvas final : public ComObject<ICanvas> {
+public:
+    // Keeps a reference to each of device, context, target and view that is
+    // not null. The format starts at 0: the creator sets it right after.
+    static int32_t CreateInstance(const LoggerHolder& logger, ID3D11Device* device, ID3D11DeviceContext* context,
+                                  ID3D11Texture2D* target, ID3D11RenderTargetView* view, SIZE size, uint32_t tag,
+                                  DX11Canvas** canvas);
+
+    DX11Canvas(const LoggerHolder& logger, ID3D11Device* device, ID3D11DeviceContext* context,
+               ID3D11Texture2D* target, ID3D11RenderTargetView* view, SIZE size, uint32_t tag, int32_t* result);
+
+    SIZE* ORVA_CALL GetSize(SIZE* result) override;
+    using ICanvas::GetSize;
+    void ORVA_CALL Clear(const RECT* rect, uint32_t colour) override;
+    uint32_t ORVA_CALL GetTag() override;
+
+    // No reference is added by these.
+    ID3D11Texture2D* Target() const { return m_spTarget.Get(); }
+    ID3D11Device* Device() const { return m_spDevice.Get(); }
+    ID3D11DeviceContext* Context() const { return m_spContext.Get(); }
+    ID3D11RenderTargetView* View() const { return m_spView.Get(); }
+    DXGI_FORMAT Format() const { return m_format; }
+    void SetFormat(DXGI_FORMAT format) { m_format = format; }
+
+protected:
+    void* FindInterface(REFIID iid) override;
+
+private:
+    ~DX11Canvas() override = default;
+
+    LoggerHolder m_logger;
+    SIZE m_size = {};
+    std::mutex m_lock;
+    uint32_t m_tag = 0;
+    ComPtr<ID3D11Texture2D> m_spTarget;
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11RenderTargetView> m_spView;
+    DXGI_FORMAT m_format = DXGI_FORMAT_UNKNOWN;
+};
+
+}  // namespace OrvaMediaAPI::Impl

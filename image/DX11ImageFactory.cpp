@@ -1,0 +1,158 @@
+#include "image/DX11ImageFactory.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "OrvaResultCodes.h"
+#include "device/DX11VideoDevice.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
+#include "image/DX11ImageFrame.h"
+
+ORVA_SOURCE_FILE(L"DX11ImageFactory");
+
+namespace OrvaMediaAPI::Impl {
+
+
+int32_t DX11ImageFactory::CreateInstance(const LoggerHolder& logger, IVideoDevice* device, IImageFactory** factory) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
+    ORVA_GUARD(factory != nullptr && *factory == nullptr, kFn);
+    ORVA_GUARD(dynamic_cast<DX11VideoDevice*>(device) != nullptr, kFn);
+    return ConstructInstance<DX11ImageFactory>(factory, logger, device);
+}
+
+DX11ImageFactory::DX11ImageFactory(const LoggerHolder& logger, IVideoDevice* device, int32_t* result)
+    : m_logger(logger), m_spVideoDevice(device) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::DX11ImageFactory";
+    const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                                   reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"Get d3d device failed: qr = " << qr;
+        m_spD3DDevice = nullptr;
+        *result = qr;
+        return;
+    }
+    m_spD3DDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    *result = 0;
+}
+
+void* DX11ImageFactory::FindInterface(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IVideoDeviceEventCallback || iid == IID_IImageFactory)
+        return static_cast<IImageFactory*>(this);
+    return nullptr;
+}
+
+void DX11ImageFactory::OnDeviceLost() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_spContext = nullptr;
+    m_spD3DDevice = nullptr;
+}
+
+void DX11ImageFactory::OnDeviceReset() {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_spContext = nullptr;
+    m_spD3DDevice = nullptr;
+    const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                                   reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
+    ORVA_GUARD(qr >= 0 && m_spD3DDevice != nullptr, kFn);
+    m_spD3DDevice->GetImmediateContext(m_spContext.GetAddressOf());
+}
+
+int32_t DX11ImageFactory::CreateImage(int32_t width, int32_t height, IImageFrame** image, bool tenBit) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImage";
+    ORVA_GUARD(image != nullptr && *image == nullptr, kFn);
+    std::lock_guard<std::mutex> lock(m_lock);
+    ComPtr<IImageFrame> frame;
+    const int32_t qr = _CreateImage(width, height, tenBit, &frame);
+    if (qr < 0) return qr;
+    ORVA_GUARD(frame != nullptr, kFn);
+    *image = frame.Detach();
+    return qr;
+}
+
+int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::_CreateImage";
+    ORVA_GUARD(width >= 1 && height >= 1, kFn);
+    if (!m_spD3DDevice) {
+        ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"No device";
+        return ERR_INVALID_STATE;
+    }
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = static_cast<UINT>(width);
+    desc.Height = static_cast<UINT>(height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    ComPtr<ID3D11Texture2D> texture;
+    const HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", hr);
+        return TextureCreateResult(hr);
+    }
+    return DX11ImageFrame::CreateInstance(texture.Get(), m_spD3DDevice.Get(), width, height,
+                                          image->ReleaseAndGetAddressOf());
+}
+
+int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                                              bool topDown, IImageFrame** image) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImageWithBits";
+    ORVA_GUARD(width >= 1 && height >= 1, kFn);
+    ORVA_GUARD(image != nullptr && *image == nullptr, kFn);
+    // The source is `height` rows of `pitch` bytes; without them there is nothing safe to read.
+    ORVA_GUARD(pixels != nullptr && pitch >= 1, kFn);
+
+    std::lock_guard<std::mutex> lock(m_lock);
+    ComPtr<IImageFrame> frame;
+    int32_t qr = _CreateImage(width, height, false, &frame);
+    if (qr < 0) return qr;
+
+    ComPtr<ID3D11Texture2D> texture;
+    frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
+    ORVA_GUARD(texture != nullptr, kFn);
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+    ComPtr<ID3D11Texture2D> staging;
+    HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, staging.GetAddressOf());
+
+    MultithreadLock multithread(m_spContext.Get());
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    // A staging texture that could not be made is reported like a failed map.
+    if (SUCCEEDED(hr)) hr = m_spContext->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
+        return ERR_MAP;
+    }
+
+    const uint8_t* source = static_cast<const uint8_t*>(pixels);
+    uint8_t* target = static_cast<uint8_t*>(mapped.pData);
+    const size_t sourcePitch = static_cast<size_t>(pitch);
+    const size_t targetPitch = mapped.RowPitch;
+    // The staging texture was made with exactly `height` rows.
+    const size_t rows = static_cast<size_t>(height);
+    const size_t rowBytes = std::min(sourcePitch, targetPitch);
+    if (!topDown) {
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(target + r * targetPitch, source + (rows - 1 - r) * sourcePitch, rowBytes);
+    } else if (sourcePitch == targetPitch) {
+        std::memcpy(target, source, rows * sourcePitch);
+    } else {
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(target + r * targetPitch, source + r * sourcePitch, rowBytes);
+    }
+    m_spContext->Unmap(staging.Get(), 0);
+    m_spContext->CopyResource(texture.Get(), staging.Get());
+    *image = frame.Detach();
+    return 0;
+}
+
+}  // namespace OrvaMediaAPI::Impl

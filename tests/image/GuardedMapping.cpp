@@ -1,0 +1,58 @@
+#include "tests/image/GuardedMapping.h"
+
+#include <cstring>
+
+#include "frame/ComPtr.h"
+
+namespace OrvaTest {
+
+namespace {
+// Slots of ID3D11DeviceContext after IUnknown and ID3D11DeviceChild.
+constexpr size_t kMapSlot = 14;
+constexpr size_t kUnmapSlot = 15;
+using MapFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
+                                          D3D11_MAPPED_SUBRESOURCE*);
+using UnmapFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT);
+}  // namespace
+
+GuardedMapping* GuardedMapping::s_active = nullptr;
+
+GuardedMapping::GuardedMapping(ID3D11DeviceContext* context)
+    : m_map(context, kMapSlot, reinterpret_cast<void*>(&GuardedMapping::Map)),
+      m_unmap(context, kUnmapSlot, reinterpret_cast<void*>(&GuardedMapping::Unmap)) {
+    s_active = this;
+}
+
+GuardedMapping::~GuardedMapping() { s_active = nullptr; }
+
+HRESULT GuardedMapping::Map(ID3D11DeviceContext* self, ID3D11Resource* resource, UINT subresource, D3D11_MAP type,
+                            UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) {
+    GuardedMapping* active = s_active;
+    HRESULT hr = active->m_map.OriginalAs<MapFn>()(self, resource, subresource, type, flags, mapped);
+    if (FAILED(hr) || (type != D3D11_MAP_WRITE && type != D3D11_MAP_WRITE_DISCARD)) return hr;
+    OrvaMediaAPI::Impl::ComPtr<ID3D11Texture2D> texture;
+    if (FAILED(resource->QueryInterface(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()))))
+        return hr;
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    // Exactly the rows the texture has: the last row's padding is inside.
+    active->m_size = static_cast<size_t>(mapped->RowPitch) * desc.Height;
+    active->m_buffer = std::make_unique<GuardedBuffer>(active->m_size);
+    active->m_real = mapped->pData;
+    std::memcpy(active->m_buffer->Data(), mapped->pData, active->m_size);
+    mapped->pData = active->m_buffer->Data();
+    ++active->m_redirected;
+    return hr;
+}
+
+void GuardedMapping::Unmap(ID3D11DeviceContext* self, ID3D11Resource* resource, UINT subresource) {
+    GuardedMapping* active = s_active;
+    if (active->m_buffer) {
+        if (!active->m_buffer->FrontIntact()) active->m_frontIntact = false;
+        std::memcpy(active->m_real, active->m_buffer->Data(), active->m_size);
+        active->m_buffer.reset();
+    }
+    active->m_unmap.OriginalAs<UnmapFn>()(self, resource, subresource);
+}
+
+}  // namespace OrvaTest

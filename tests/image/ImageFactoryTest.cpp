@@ -1,0 +1,353 @@
+// The image factory on the module's own video device: formats and binding,
+// pictures from memory read back from the texture, device loss and reset,
+// and the platform's refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ICanvas.h"
+#include "OrvaResultCodes.h"
+#include "VideoDeviceFactory.h"
+#include "device/DX11VideoDevice.h"
+#include "image/DX11ImageFactory.h"
+#include "host/objects/HostWindow.h"
+#include "tests/image/GuardedMapping.h"
+#include "tests/support/GuardedBuffer.h"
+#include "tests/support/HostLogging.h"
+#include "tests/support/TextureReadback.h"
+#include "tests/support/VtablePatch.h"
+
+using namespace OrvaMediaAPI;
+using namespace OrvaMediaAPI::Impl;
+using OrvaTest::GuardedBuffer;
+
+namespace {
+
+uint32_t Pattern(int x, int y) { return 0x80000000u | (uint32_t(y) << 16) | (uint32_t(x) << 8) | 0x33u; }
+
+// The picture Pattern() with `pitch` bytes a row, ending exactly at the
+// buffer's end; bytes beyond a row's pixels are 0xEE.
+std::unique_ptr<GuardedBuffer> PatternSource(int width, int height, int pitch, bool topDown) {
+    auto buffer = std::make_unique<GuardedBuffer>(size_t(pitch) * height);
+    std::memset(buffer->Data(), 0xEE, buffer->Size());
+    for (int row = 0; row < height; ++row) {
+        const int pictureRow = topDown ? row : height - 1 - row;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = Pattern(x, pictureRow);
+            std::memcpy(buffer->Data() + size_t(row) * pitch + x * 4, &value, 4);
+        }
+    }
+    return buffer;
+}
+
+ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
+    ComPtr<ID3D11Texture2D> texture;
+    frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
+    return texture;
+}
+
+// Slots counted from the start of each interface's table.
+constexpr size_t kGetServiceSlot = 5;        // IVideoDevice
+constexpr size_t kCreateTexture2DSlot = 5;   // ID3D11Device
+constexpr size_t kMapSlot = 14;              // ID3D11DeviceContext
+
+HRESULT g_textureFailure = S_OK;
+bool g_failStagingOnly = false;
+OrvaTest::VtablePatch* g_createTexturePatch = nullptr;
+
+HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
+                                                 const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (!g_failStagingOnly || desc->Usage == D3D11_USAGE_STAGING) return g_textureFailure;
+    using Fn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                           ID3D11Texture2D**);
+    return g_createTexturePatch->OriginalAs<Fn>()(self, desc, data, texture);
+}
+
+HRESULT STDMETHODCALLTYPE FailingMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
+                                     D3D11_MAPPED_SUBRESOURCE*) {
+    return DXGI_ERROR_DEVICE_REMOVED;
+}
+
+int32_t STDMETHODCALLTYPE NoService(IVideoDevice*, REFGUID, REFIID, void** object) {
+    *object = nullptr;
+    return ERR_NO_DEVICE;
+}
+
+class ImageFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(DX11VideoDevice::CreateInstance(0, m_logging.Attributes(), LoggerHolder::FromAttributes(m_logging.Attributes()),
+                                                  m_device.GetAddressOf()),
+                  0);
+        ASSERT_EQ(DX11ImageFactory::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()), m_device.Get(),
+                                                   m_factory.GetAddressOf()),
+                  0);
+        m_logging.Logger().ClearMessages();
+    }
+
+    ComPtr<ID3D11Device> D3D() {
+        ComPtr<ID3D11Device> d3d;
+        m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
+        return d3d;
+    }
+    ComPtr<ID3D11DeviceContext> Context() {
+        ComPtr<ID3D11DeviceContext> context;
+        D3D()->GetImmediateContext(context.GetAddressOf());
+        return context;
+    }
+    OrvaTest::Readback Read(IImageFrame* frame) { return OrvaTest::ReadTexture(D3D().Get(), Context().Get(), TextureOf(frame).Get()); }
+
+    OrvaTest::HostLogging m_logging;
+    ComPtr<IVideoDevice> m_device;
+    ComPtr<IImageFactory> m_factory;
+};
+
+TEST_F(ImageFactoryTest, CreateImageMakesRenderableTexturesOfTheAskedFormat) {
+    const struct {
+        bool tenBit;
+        DXGI_FORMAT format;
+    } cases[] = {{false, DXGI_FORMAT_B8G8R8A8_UNORM}, {true, DXGI_FORMAT_R10G10B10A2_UNORM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tenBit);
+        ComPtr<IImageFrame> frame;
+        ASSERT_EQ(m_factory->CreateImage(1920, 1080, frame.GetAddressOf(), c.tenBit), 0);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->GetSize().cx, 1920);
+        EXPECT_EQ(frame->GetSize().cy, 1080);
+        ComPtr<ID3D11Texture2D> texture = TextureOf(frame.Get());
+        ASSERT_TRUE(texture);
+        D3D11_TEXTURE2D_DESC desc = {};
+        texture->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, 1920u);
+        EXPECT_EQ(desc.Height, 1080u);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(desc.MipLevels, 1u);
+        EXPECT_EQ(desc.ArraySize, 1u);
+        EXPECT_EQ(desc.SampleDesc.Count, 1u);
+        EXPECT_EQ(desc.SampleDesc.Quality, 0u);
+        EXPECT_EQ(desc.Usage, D3D11_USAGE_DEFAULT);
+        EXPECT_EQ(desc.BindFlags, 0x28u);
+        EXPECT_EQ(desc.CPUAccessFlags, 0u);
+        EXPECT_EQ(desc.MiscFlags, 0u);
+        ComPtr<ID3D11Device> owner;
+        texture->GetDevice(owner.GetAddressOf());
+        EXPECT_EQ(owner.Get(), D3D().Get());
+    }
+    EXPECT_EQ(m_logging.Logger().WriteCount(), 0u);
+}
+
+struct BitsCase {
+    const char* name;
+    int width, height;
+    int pitch;  // 0: tight
+    bool topDown;
+};
+
+TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
+    const BitsCase cases[] = {
+        {"2x2 bottom-up", 2, 2, 0, false},       {"2x2 top-down", 2, 2, 0, true},
+        {"padded top-down", 5, 3, 64, true},     {"padded bottom-up", 7, 4, 40, false},
+        // Far more than any mapped row: only the mapped pitch of each row is taken.
+        {"pitch beyond the mapped row", 3, 3, 8192, true},
+        {"pitch beyond the mapped row, bottom-up", 3, 3, 8192, false},
+    };
+    for (const BitsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pitch = c.pitch ? c.pitch : c.width * 4;
+        auto source = PatternSource(c.width, c.height, pitch, c.topDown);
+        ComPtr<IImageFrame> frame;
+        {
+            OrvaTest::GuardedMapping guard(Context().Get());
+            ASSERT_EQ(m_factory->CreateImageWithBits(source->Data(), c.width, c.height, pitch, c.topDown,
+                                                     frame.GetAddressOf()),
+                      0);
+            EXPECT_EQ(guard.Redirected(), 1);
+            EXPECT_TRUE(guard.FrontIntact());
+        }
+        ASSERT_TRUE(frame);
+        OrvaTest::Readback back = Read(frame.Get());
+        ASSERT_EQ(back.format, DXGI_FORMAT_B8G8R8A8_UNORM);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(ImageFactoryTest, NoDeviceBetweenLossAndReset) {
+    m_factory->OnDeviceLost();
+    const uint32_t pixels[4] = {};
+    IImageFrame* frame = nullptr;
+    EXPECT_EQ(m_factory->CreateImage(16, 16, &frame, false), ERR_INVALID_STATE);
+    EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, true, &frame), -19005);
+    EXPECT_EQ(frame, nullptr);
+    const auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.text, L"No device");
+        EXPECT_EQ(m.level, 1u);
+        EXPECT_EQ(m.file, L"DX11ImageFactory");
+        EXPECT_EQ(m.function, L"OrvaMediaAPI::Impl::DX11ImageFactory::_CreateImage");
+    }
+
+    ComPtr<ID3D11Device> before = D3D();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_factory->OnDeviceReset();
+    ComPtr<IImageFrame> after;
+    ASSERT_EQ(m_factory->CreateImage(16, 16, after.GetAddressOf(), true), 0);
+    ComPtr<ID3D11Device> owner;
+    TextureOf(after.Get())->GetDevice(owner.GetAddressOf());
+    EXPECT_EQ(owner.Get(), D3D().Get());
+    EXPECT_NE(owner.Get(), before.Get());
+
+    const uint32_t bits[4] = {Pattern(0, 0), Pattern(1, 0), Pattern(0, 1), Pattern(1, 1)};
+    ComPtr<IImageFrame> filled;
+    ASSERT_EQ(m_factory->CreateImageWithBits(bits, 2, 2, 8, true, filled.GetAddressOf()), 0);
+    EXPECT_EQ(Read(filled.Get()).Pixel32(1, 1), Pattern(1, 1));
+}
+
+TEST_F(ImageFactoryTest, RefusedTexturesAreTranslated) {
+    IImageFrame* frame = nullptr;
+    // Beyond the device's limit: an ordinary refusal.
+    EXPECT_EQ(m_factory->CreateImage(32768, 32768, &frame, false), ERR_CREATE_RESOURCE);
+    EXPECT_EQ(frame, nullptr);
+    ASSERT_EQ(m_logging.Logger().Texts().size(), 1u);
+    EXPECT_EQ(m_logging.Logger().Texts()[0], L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057");
+    m_logging.Logger().ClearMessages();
+
+    g_textureFailure = E_OUTOFMEMORY;
+    g_failStagingOnly = false;
+    OrvaTest::VtablePatch patch(D3D().Get(), kCreateTexture2DSlot, reinterpret_cast<void*>(&FailingCreateTexture2D));
+    g_createTexturePatch = &patch;
+    const uint32_t pixels[4] = {};
+    EXPECT_EQ(m_factory->CreateImage(16, 16, &frame, false), ERR_VIDEO_MEMORY);
+    EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, true, &frame), -19544);
+    EXPECT_EQ(frame, nullptr);
+    const auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& m : messages) {
+        EXPECT_EQ(m.text, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E");
+        EXPECT_EQ(m.level, 1u);
+    }
+}
+
+TEST_F(ImageFactoryTest, FailedStagingCopyLeavesNoFrame) {
+    const uint32_t pixels[4] = {};
+    IImageFrame* frame = nullptr;
+    {
+        OrvaTest::VtablePatch patch(Context().Get(), kMapSlot, reinterpret_cast<void*>(&FailingMap));
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, true, &frame), ERR_MAP);
+    }
+    EXPECT_EQ(frame, nullptr);
+    {
+        g_textureFailure = E_OUTOFMEMORY;
+        g_failStagingOnly = true;
+        OrvaTest::VtablePatch patch(D3D().Get(), kCreateTexture2DSlot, reinterpret_cast<void*>(&FailingCreateTexture2D));
+        g_createTexturePatch = &patch;
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, false, &frame), -19545);
+    }
+    EXPECT_EQ(frame, nullptr);
+    const std::vector<std::wstring> expected = {L"ID3D11DeviceContext::Map failed: hr = 0x887A0005",
+                                                L"ID3D11DeviceContext::Map failed: hr = 0x8007000E"};
+    EXPECT_EQ(m_logging.Logger().Texts(), expected);
+    // The factory still works, and the multithread lock was left.
+    ComPtr<IImageFrame> next;
+    EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, true, next.GetAddressOf()), 0);
+}
+
+TEST_F(ImageFactoryTest, ConstructionWithoutDirect3DDeviceFails) {
+    OrvaTest::VtablePatch patch(m_device.Get(), kGetServiceSlot, reinterpret_cast<void*>(&NoService));
+    IImageFactory* factory = nullptr;
+    EXPECT_EQ(DX11ImageFactory::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()), m_device.Get(), &factory),
+              ERR_NO_DEVICE);
+    EXPECT_EQ(factory, nullptr);
+    const auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, L"Get d3d device failed: qr = -19013");
+    EXPECT_EQ(messages[0].level, 1u);
+}
+
+TEST_F(ImageFactoryTest, AnswersItsInterfacesWithOnePointer) {
+    const GUID answered[] = {IID_IUnknown, IID_IVideoDeviceEventCallback, IID_IImageFactory};
+    for (const GUID& iid : answered) {
+        void* object = nullptr;
+        ASSERT_EQ(m_factory->QueryInterface(iid, &object), S_OK);
+        EXPECT_EQ(object, static_cast<void*>(m_factory.Get()));
+        static_cast<IUnknown*>(object)->Release();
+    }
+    void* object = &object;
+    EXPECT_EQ(m_factory->QueryInterface(IID_ICanvas, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+}
+
+// Any other IVideoDevice implementation.
+class ForeignDevice final : public IVideoDevice {
+public:
+    HRESULT ORVA_CALL QueryInterface(REFIID, void** object) override { *object = nullptr; return E_NOINTERFACE; }
+    ULONG ORVA_CALL AddRef() override { return 2; }
+    ULONG ORVA_CALL Release() override { return 1; }
+    uint32_t ORVA_CALL GetDeviceType() override { return VIDEO_DEVICE_TYPE_D3D11; }
+    uint32_t ORVA_CALL GetDecodingCaps() override { return 0; }
+    int32_t ORVA_CALL GetService(REFGUID, REFIID, void**) override { return ERR_NO_DEVICE; }
+    int32_t ORVA_CALL ResetDevice() override { return 0; }
+    int32_t ORVA_CALL GetAdapterDescription(BSTR*) override { return 0; }
+    uint32_t ORVA_CALL GetHdrCaps() override { return 0; }
+    int32_t ORVA_CALL SetWindow(uint64_t) override { return 0; }
+};
+
+TEST_F(ImageFactoryTest, PreconditionsAreFatal) {
+    const char* create = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
+    const char* image = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::CreateImage";
+    const char* inner = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::_CreateImage";
+    const char* bits = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::CreateImageWithBits";
+    ForeignDevice foreign;
+    IImageFactory* factory = nullptr;
+    EXPECT_EXIT({ DX11ImageFactory::CreateInstance(LoggerHolder(), &foreign, &factory); exit(0); },
+                ::testing::ExitedWithCode(3), create);
+    EXPECT_EXIT({ DX11ImageFactory::CreateInstance(LoggerHolder(), nullptr, &factory); exit(0); },
+                ::testing::ExitedWithCode(3), create);
+    IImageFrame* frame = nullptr;
+    EXPECT_EXIT({ m_factory->CreateImage(0, 16, &frame, false); exit(0); }, ::testing::ExitedWithCode(3), inner);
+    EXPECT_EXIT({ m_factory->CreateImage(16, 16, nullptr, false); exit(0); }, ::testing::ExitedWithCode(3), image);
+    IImageFrame* taken = reinterpret_cast<IImageFrame*>(&foreign);
+    EXPECT_EXIT({ m_factory->CreateImage(16, 16, &taken, false); exit(0); }, ::testing::ExitedWithCode(3), image);
+    const uint32_t pixels[4] = {};
+    EXPECT_EXIT({ m_factory->CreateImageWithBits(pixels, 2, -2, 8, true, &frame); exit(0); },
+                ::testing::ExitedWithCode(3), bits);
+    EXPECT_EXIT({ m_factory->CreateImageWithBits(nullptr, 2, 2, 8, true, &frame); exit(0); },
+                ::testing::ExitedWithCode(3), bits);
+    EXPECT_EXIT({ m_factory->CreateImageWithBits(pixels, 2, 2, 0, true, &frame); exit(0); },
+                ::testing::ExitedWithCode(3), bits);
+}
+
+// A host's view, through the DLL's exported factory.
+TEST(ImageFactoryThroughModule, HostCreatesPicturesWithTheFactorySlot) {
+    using GetFactory = VideoDeviceFactory* (*)();
+    auto entry = reinterpret_cast<GetFactory>(
+        reinterpret_cast<void*>(GetProcAddress(OrvaTest::RendererModule(), "Orva_GetVideoDeviceFactory")));
+    ASSERT_NE(entry, nullptr);
+    OrvaPlayer::Host::HostWindow window(320, 240);
+    OrvaTest::HostLogging logging;
+    ComPtr<IVideoDevice> device;
+    ASSERT_EQ(entry()->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
+    ComPtr<IImageFactory> factory;
+    ASSERT_EQ(entry()->CreateImageFactory(device.Get(), nullptr, factory.GetAddressOf()), 0);
+    ASSERT_TRUE(factory);
+
+    const uint32_t bits[6] = {Pattern(0, 1), Pattern(1, 1), Pattern(2, 1), Pattern(0, 0), Pattern(1, 0), Pattern(2, 0)};
+    ComPtr<IImageFrame> frame;
+    ASSERT_EQ(factory->CreateImageWithBits(bits, 3, 2, 12, false, frame.GetAddressOf()), 0);
+    ComPtr<ID3D11Device> d3d;
+    ASSERT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf())), 0);
+    ComPtr<ID3D11DeviceContext> context;
+    d3d->GetImmediateContext(context.GetAddressOf());
+    OrvaTest::Readback back = OrvaTest::ReadTexture(d3d.Get(), context.Get(), TextureOf(frame.Get()).Get());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(back.Pixel32(x, y), Pattern(x, y));
+
+    factory->OnDeviceLost();
+    ComPtr<IImageFrame> none;
+    EXPECT_EQ(factory->CreateImage(8, 8, none.GetAddressOf(), false), -19005);
+}
+
+}  // namespace
