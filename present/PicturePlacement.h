@@ -1,0 +1,42 @@
+// Where a picture lands in a canvas and how it is sampled there. Pure
+// computations over sizes and settings; no state, no GPU objects.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+
+namespace OrvaMediaAPI::Impl {
+
+struct TexCoord {
+    float u;
+    float v;
+};
+// One pair per quad corner: top-left, top-right, bottom-left, bottom-right.
+using TexCoordSet = std::array<TexCoord, 4>;
+
+inline constexpr TexCoordSet kPlainTexCoords = {{{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}};
+
+// True for the six display modes the placement knows.
+bool IsValidDisplayMode(uint32_t mode);
+
+// Sum of two quarter-turn rotations. A 0 on either side passes the other
+// through unchanged, whatever its value.
+uint32_t CombineRotation(uint32_t a, uint32_t b);
+
+// The stored size corrected by the aspect ratio and turned by the rotation.
+// A ratio with a zero denominator counts as no ratio.
+SIZE GetDisplaySize(SIZE frame, int32_t aspectNumerator, int32_t aspectDenominator, uint32_t rotation);
+
+// The centred destination rectangle for a display mode. A picture or canvas
+// without area gives the empty rectangle (nothing to place); a mode outside
+// 1 to 6 is placed as mode 1.
+RECT PlacePicture(SIZE canvas, SIZE picture, uint32_t mode);
+
+// Texture coordinates of the destination quad: fill-mode crop, rotation, then
+// mirror, then flip. `frame` is the stored size. A rotation above 3 counts as
+// no rotation, a mode outside 1 to 6 as mode 1.
+TexCoordSet ComputeTexCoords(SIZE frame, SIZE canvas, uint32_t rotation, bool mirror, bool flip, uint32_t mode);
+
+}  // namespace OrvaMediaAPI::Impl
