@@ -8,11 +8,11 @@
 #include <mutex>
 
 #include "IInvalidateSink.h"
-#include "host/objects/HostUnknown.h"
+#include "host/common/HostUnknown.h"
 
 namespace OrvaPlayer::Host {
 
-class CountingInvalidateSink final : public HostUnknown<OrvaMediaAPI::IInvalidateSink, OrvaMediaAPI::IID_IInvalidateSink> {
+class CountingInvalidateSink final : public Common::HostUnknown<OrvaMediaAPI::IInvalidateSink, OrvaMediaAPI::IID_IInvalidateSink> {
 public:
     static CountingInvalidateSink* Create() { return new CountingInvalidateSink(); }
 

@@ -8,11 +8,11 @@
 
 #include "IHostServices.h"
 #include "frame/ComPtr.h"
-#include "host/objects/HostUnknown.h"
+#include "host/common/HostUnknown.h"
 
 namespace OrvaPlayer::Host {
 
-class HostServices final : public HostUnknown<OrvaMediaAPI::IHostServices, OrvaMediaAPI::IID_IHostServices> {
+class HostServices final : public Common::HostUnknown<OrvaMediaAPI::IHostServices, OrvaMediaAPI::IID_IHostServices> {
 public:
     static HostServices* Create() { return new HostServices(); }
 

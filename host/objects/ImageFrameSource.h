@@ -7,11 +7,12 @@
 
 #include "IImageFrameSource.h"
 #include "frame/ComPtr.h"
-#include "host/objects/HostUnknown.h"
+#include "host/common/HostUnknown.h"
+#include "host/objects/UnidentifiedInterface.h"
 
 namespace OrvaPlayer::Host {
 
-class ImageFrameSource final : public HostUnknown<OrvaMediaAPI::IImageFrameSource, kNoInterfaceId> {
+class ImageFrameSource final : public Common::HostUnknown<OrvaMediaAPI::IImageFrameSource, kUnidentifiedInterface> {
 public:
     // Takes a reference to `frame` (may be null: Activate then gives nothing).
     static ImageFrameSource* Create(OrvaMediaAPI::IImageFrame* frame) { return new ImageFrameSource(frame); }

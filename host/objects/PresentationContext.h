@@ -8,11 +8,12 @@
 #include "IPresentationContext.h"
 #include "IVideoDevice.h"
 #include "frame/ComPtr.h"
-#include "host/objects/HostUnknown.h"
+#include "host/common/HostUnknown.h"
+#include "host/objects/UnidentifiedInterface.h"
 
 namespace OrvaPlayer::Host {
 
-class PresentationContext final : public HostUnknown<OrvaMediaAPI::IPresentationContext, kNoInterfaceId> {
+class PresentationContext final : public Common::HostUnknown<OrvaMediaAPI::IPresentationContext, kUnidentifiedInterface> {
 public:
     // Takes a reference to each object that is not null.
     static PresentationContext* Create(OrvaMediaAPI::IInvalidateSink* sink, OrvaMediaAPI::IHostServices* services,
