@@ -7,6 +7,7 @@
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11ImageFactory.h"
+#include "present/DX11Presenter.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -31,7 +32,7 @@ int32_t DX11VideoDeviceFactory::CreateCanvasChain(IVideoDevice* device, IAttribu
 int32_t DX11VideoDeviceFactory::CreatePresenter(IPresentationContext* context, IAttributes* attributes,
                                                 IImagePresenter** presenter) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11Presenter::CreateInstance(std::move(holder), context, presenter);
 }
 
 int32_t DX11VideoDeviceFactory::CreateImageFactory(IVideoDevice* device, IAttributes* attributes,

@@ -1,0 +1,257 @@
+// Paint on the real device: the picture read back from the canvas, compared
+// with where the placement rules put each quadrant of a pattern frame.
+#include <gtest/gtest.h>
+
+#include "OrvaResultCodes.h"
+#include "tests/present/PresenterFixture.h"
+
+using namespace OrvaMediaAPI;
+using namespace OrvaMediaAPI::Impl;
+using namespace PresenterTest;
+
+namespace {
+
+// Which texture corner each corner of the destination shows, as quadrant
+// colours: top-left, top-right, bottom-left, bottom-right.
+struct Corners {
+    uint32_t topLeft, topRight, bottomLeft, bottomRight;
+};
+constexpr Corners kUpright{kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+
+// Checks the centre of each quarter of `rect` (well away from the bilinear
+// seams) and that every pixel outside `rect` still holds the clear colour.
+void ExpectPicture(const OrvaTest::Readback& canvas, const RECT& rect, const Corners& corners, const char* what) {
+    ASSERT_FALSE(canvas.Empty());
+    const LONG w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const struct {
+        LONG x, y;
+        uint32_t colour;
+        const char* name;
+    } probes[] = {
+        {rect.left + w / 4, rect.top + h / 4, corners.topLeft, "top-left"},
+        {rect.left + 3 * w / 4, rect.top + h / 4, corners.topRight, "top-right"},
+        {rect.left + w / 4, rect.top + 3 * h / 4, corners.bottomLeft, "bottom-left"},
+        {rect.left + 3 * w / 4, rect.top + 3 * h / 4, corners.bottomRight, "bottom-right"},
+    };
+    for (const auto& probe : probes) {
+        uint32_t pixel = canvas.Pixel32(UINT(probe.x), UINT(probe.y));
+        EXPECT_TRUE(Near(pixel, probe.colour)) << what << ", " << probe.name << ": " << Hex(pixel) << " instead of "
+                                               << Hex(probe.colour);
+    }
+    size_t outside = 0;
+    for (UINT y = 0; y < canvas.height; ++y) {
+        for (UINT x = 0; x < canvas.width; ++x) {
+            bool inside = LONG(x) >= rect.left && LONG(x) < rect.right && LONG(y) >= rect.top && LONG(y) < rect.bottom;
+            if (!inside && canvas.Pixel32(x, y) != kCanvasClear) ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0u) << what << ": pixels drawn outside the rectangle";
+    // The rectangle's own border rows and columns are drawn.
+    EXPECT_NE(canvas.Pixel32(UINT(rect.left), UINT(rect.top)), kCanvasClear) << what;
+    EXPECT_NE(canvas.Pixel32(UINT(rect.right - 1), UINT(rect.bottom - 1)), kCanvasClear) << what;
+}
+
+// An in-place effect that only remembers the output frame it was given.
+ComPtr<TestEffect> OutputFrameSpy(IImagePresenter* presenter) {
+    ComPtr<TestEffect> spy = ComPtr<TestEffect>::Attach(TestEffect::Create("spy", nullptr));
+    spy->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+    EXPECT_EQ(presenter->AddImageEffect(-1, spy.Get()), 0);
+    return spy;
+}
+
+class PresenterPaint : public PresenterFixture {};
+
+TEST_F(PresenterPaint, EachDisplayModePlacesThePictureInItsRectangle) {
+    const struct {
+        uint32_t mode;
+        RECT rect;
+    } cases[] = {
+        {DISPLAY_MODE_FIT, {0, 30, 320, 210}},     {DISPLAY_MODE_FILL, {0, 0, 320, 240}},
+        {DISPLAY_MODE_STRETCH, {0, 0, 320, 240}},  {DISPLAY_MODE_BOX_16_9, {0, 30, 320, 210}},
+        {DISPLAY_MODE_BOX_4_3, {0, 0, 320, 240}},  {DISPLAY_MODE_ORIGINAL, {80, 75, 240, 165}},
+    };
+    ComPtr<IImageFrame> frame = PatternFrame(160, 90);
+    Hand(frame.Get());
+    for (const auto& c : cases) {
+        ComPtr<DX11Canvas> canvas = MakeCanvas(320, 240);
+        ASSERT_EQ(m_presenter->SetDisplayMode(c.mode), 0);
+        ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+        ExpectPicture(Read(canvas.Get()), c.rect, kUpright, ("mode " + std::to_string(c.mode)).c_str());
+    }
+}
+
+TEST_F(PresenterPaint, QuarterTurnPutsTheTexturesBottomLeftAtTheTopLeft) {
+    ComPtr<DX11Canvas> canvas = MakeCanvas(1920, 1080);
+    ComPtr<TestEffect> spy = OutputFrameSpy(m_presenter.Get());
+    Hand(PatternFrame(1280, 720).Get());
+    ASSERT_EQ(m_presenter->SetRotation(ROTATION_90), 0);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+
+    ExpectPicture(Read(canvas.Get()), RECT{656, 0, 1263, 1080}, Corners{kBottomLeft, kTopLeft, kBottomRight, kTopRight},
+                  "rotation 1");
+    ASSERT_EQ(spy->processed.size(), 1u);
+    SIZE output = spy->processed[0].first->GetSize();
+    EXPECT_EQ(output.cx, 607);
+    EXPECT_EQ(output.cy, 1080);
+}
+
+TEST_F(PresenterPaint, MirrorFlipAndTheFramesOwnFlip) {
+    const struct {
+        const char* name;
+        uint32_t rotation, mirror, flip, frameFlip;
+        Corners expected;
+    } cases[] = {
+        {"mirror", 0, 1, 0, 0, {kTopRight, kTopLeft, kBottomRight, kBottomLeft}},
+        {"flip", 0, 0, 1, 0, {kBottomLeft, kBottomRight, kTopLeft, kTopRight}},
+        {"frame's flip", 0, 0, 0, 1, {kBottomLeft, kBottomRight, kTopLeft, kTopRight}},
+        {"frame's flip undone by the setting", 0, 0, 1, 1, kUpright},
+        {"frame flip value other than 1", 0, 0, 0, 2, kUpright},
+        {"half turn mirrored and flipped", 2, 1, 1, 0, kUpright},
+        {"half turn", 2, 0, 0, 0, {kBottomRight, kBottomLeft, kTopRight, kTopLeft}},
+    };
+    for (const auto& c : cases) {
+        ComPtr<IImageFrame> frame = PatternFrame(160, 90);
+        if (c.frameFlip) frame->GetAttributes()->SetUINT32(ATTR_FLIP, c.frameFlip);
+        Hand(frame.Get());
+        ASSERT_EQ(m_presenter->SetRotation(c.rotation), 0);
+        ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
+        ASSERT_EQ(m_presenter->SetFlip(c.flip), 0);
+        ComPtr<DX11Canvas> canvas = MakeCanvas(320, 180);
+        ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+        ExpectPicture(Read(canvas.Get()), RECT{0, 0, 320, 180}, c.expected, c.name);
+    }
+}
+
+TEST_F(PresenterPaint, FramesOwnRotationAddsToTheSetting) {
+    ComPtr<IImageFrame> frame = PatternFrame(160, 90);
+    frame->GetAttributes()->SetUINT32(ATTR_ROTATION, ROTATION_90);
+    Hand(frame.Get());
+    ASSERT_EQ(m_presenter->SetRotation(ROTATION_90), 0);
+    ComPtr<DX11Canvas> canvas = MakeCanvas(320, 180);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ExpectPicture(Read(canvas.Get()), RECT{0, 0, 320, 180}, Corners{kBottomRight, kBottomLeft, kTopRight, kTopLeft},
+                  "two quarter turns");
+}
+
+TEST_F(PresenterPaint, CanvasTagOverridesTheDisplayMode) {
+    Hand(PatternFrame(160, 90).Get());
+    ASSERT_EQ(m_presenter->SetDisplayMode(DISPLAY_MODE_FIT), 0);
+
+    ComPtr<DX11Canvas> stretched = MakeCanvas(320, 240, DISPLAY_MODE_STRETCH);
+    ASSERT_EQ(m_layer->Paint(stretched.Get()), 0);
+    ExpectPicture(Read(stretched.Get()), RECT{0, 0, 320, 240}, kUpright, "tag 3");
+
+    ComPtr<DX11Canvas> native = MakeCanvas(320, 240, DISPLAY_MODE_ORIGINAL);
+    ASSERT_EQ(m_layer->Paint(native.Get()), 0);
+    ExpectPicture(Read(native.Get()), RECT{80, 75, 240, 165}, kUpright, "tag 6");
+
+    // A tag that names no mode is placed as a fitted picture.
+    ComPtr<DX11Canvas> unknown = MakeCanvas(320, 240, 9);
+    ASSERT_EQ(m_layer->Paint(unknown.Get()), 0);
+    ExpectPicture(Read(unknown.Get()), RECT{0, 30, 320, 210}, kUpright, "tag 9");
+}
+
+TEST_F(PresenterPaint, AspectRatioWidensThePicture) {
+    ComPtr<IImageFrame> frame = PatternFrame(160, 160);
+    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, 2);
+    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);
+    Hand(frame.Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(320, 320);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ExpectPicture(Read(canvas.Get()), RECT{0, 80, 320, 240}, kUpright, "2:1");
+}
+
+TEST_F(PresenterPaint, OutputFrameHasThePictureSizeAndOnlyTheSourceAttributes) {
+    const GUID kHostKey = {0x1D0C1E7A, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}};
+    ComPtr<TestEffect> spy = OutputFrameSpy(m_presenter.Get());
+    ComPtr<IImageFrame> frame = PatternFrame(1280, 720);
+    frame->GetAttributes()->SetUINT64(ATTR_FRAME_STAMP, 0x123456789ULL);
+    frame->GetAttributes()->SetUINT32(kHostKey, 5);  // not carried over
+    Hand(frame.Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(1920, 1080);
+
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ASSERT_EQ(spy->processed.size(), 1u);
+    IImageFrame* output = spy->processed[0].first;
+    EXPECT_EQ(spy->processed[0].second, nullptr);
+    SIZE size = output->GetSize();
+    EXPECT_EQ(size.cx, 1920);
+    EXPECT_EQ(size.cy, 1080);
+    OrvaPlayer::Common::IAttributes* attributes = output->GetAttributes();
+    uint32_t width = 0, height = 0;
+    uint64_t stamp = 0;
+    EXPECT_EQ(attributes->GetUINT32(ATTR_SOURCE_WIDTH, &width), 0);
+    EXPECT_EQ(attributes->GetUINT32(ATTR_SOURCE_HEIGHT, &height), 0);
+    EXPECT_EQ(attributes->GetUINT64(ATTR_FRAME_STAMP, &stamp), 0);
+    EXPECT_EQ(width, 1280u);
+    EXPECT_EQ(height, 720u);
+    EXPECT_EQ(stamp, 0x123456789ULL);
+    EXPECT_FALSE(attributes->HasKey(kHostKey));
+    ExpectPicture(Read(canvas.Get()), RECT{0, 0, 1920, 1080}, kUpright, "1280x720 on 1920x1080");
+
+    // What the output frame held before a paint does not survive it; a frame
+    // without a stamp leaves none behind.
+    attributes->SetUINT32(kHostKey, 1);
+    Hand(PatternFrame(1280, 720).Get());
+    ASSERT_EQ(m_presenter->SetDisplayMode(DISPLAY_MODE_BOX_4_3), 0);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ASSERT_EQ(spy->processed.size(), 2u);
+    output = spy->processed[1].first;
+    size = output->GetSize();
+    EXPECT_EQ(size.cx, 1440);
+    EXPECT_EQ(size.cy, 1080);
+    EXPECT_FALSE(output->GetAttributes()->HasKey(kHostKey));
+    EXPECT_FALSE(output->GetAttributes()->HasKey(ATTR_FRAME_STAMP));
+    EXPECT_TRUE(output->GetAttributes()->HasKey(ATTR_SOURCE_WIDTH));
+}
+
+TEST_F(PresenterPaint, OutputFrameIsKeptWhileSizeAndFormatStay) {
+    ComPtr<TestEffect> spy = OutputFrameSpy(m_presenter.Get());
+    Hand(PatternFrame(160, 90).Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(320, 180);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    ComPtr<DX11Canvas> larger = MakeCanvas(640, 360);
+    ASSERT_EQ(m_layer->Paint(larger.Get()), 0);
+    ASSERT_EQ(spy->processed.size(), 3u);
+    EXPECT_EQ(spy->processed[0].first, spy->processed[1].first);
+    SIZE size = spy->processed[2].first->GetSize();
+    EXPECT_EQ(size.cx, 640);
+    EXPECT_EQ(size.cy, 360);
+}
+
+// The blend state mixes the picture into the canvas only; the output frame
+// always receives the new picture alone, so nothing of an earlier frame shows.
+TEST_F(PresenterPaint, AlphaBlendMixesIntoTheCanvasOnly) {
+    ASSERT_EQ(m_presenter->SetAlphaBlend(1), 1);
+    ComPtr<DX11Canvas> canvas = MakeCanvas(64, 64);
+    Hand(SolidFrame(64, 64, 0x80FF0000).Get());  // half-transparent red
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+
+    Hand(SolidFrame(64, 64, 0x8000FF00).Get());  // half-transparent green
+    FillCanvas(canvas.Get(), 0xFF0000FF);        // opaque blue
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    // colour = green x 128/255 + blue x 127/255; alpha = source alpha.
+    const uint32_t expected = 0x8000807F;
+    uint32_t pixel = Read(canvas.Get()).Pixel32(32, 32);
+    EXPECT_TRUE(Near(pixel, expected)) << Hex(pixel);
+
+    ASSERT_EQ(m_presenter->SetAlphaBlend(0), 0);
+    FillCanvas(canvas.Get(), 0xFF0000FF);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    pixel = Read(canvas.Get()).Pixel32(32, 32);
+    EXPECT_TRUE(Near(pixel, 0x8000FF00)) << Hex(pixel);
+}
+
+TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
+    ComPtr<DX11Canvas> canvas = MakeCanvas(64, 64);
+    ComPtr<IImageFrame> frame = PatternFrame(64, 64);
+    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, 0x7FFFFFFF);
+    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);  // width overflows to a negative value
+    Hand(frame.Get());
+    EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+    OrvaTest::Readback pixels = Read(canvas.Get());
+    EXPECT_EQ(pixels.Pixel32(32, 32), kCanvasClear);
+}
+
+}  // namespace
