@@ -179,6 +179,11 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     int32_t qr = 0;
     ComPtr<ID3D11Texture2D> texture = TextureOf(input.Get(), &qr);
     ORVA_GUARD(texture != nullptr, kPaint);
+    // A frame left from before a device reset cannot be drawn; showing the
+    // output frame without it would put a stale or empty picture on screen.
+    ComPtr<ID3D11Device> textureDevice;
+    texture->GetDevice(textureDevice.GetAddressOf());
+    if (textureDevice.Get() != m_spDevice.Get()) return 0;
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
     int32_t result = 0;

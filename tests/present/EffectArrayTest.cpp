@@ -4,6 +4,7 @@
 
 #include "OrvaResultCodes.h"
 #include "frame/MultithreadLock.h"
+#include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
 
 using namespace OrvaMediaAPI;
