@@ -1,0 +1,263 @@
+// Initialisation, device loss and reset, and failures of the platform on
+// the way, with faults injected into the real device's tables.
+#include <gtest/gtest.h>
+
+#include <d3d10.h>
+
+#include <atomic>
+#include <cmath>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "OrvaResultCodes.h"
+#include "tests/effects/AdjustColorFixture.h"
+#include "tests/support/VtablePatch.h"
+
+namespace {
+
+using namespace OrvaTest;
+using namespace OrvaMediaAPI;
+
+constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Process";
+constexpr const wchar_t* kNotInitialized = L"No device, not initialized or device is lost.";
+
+// ID3D11Device and ID3D11DeviceContext slots.
+constexpr size_t kCreateBufferSlot = 3;
+constexpr size_t kCreateShaderResourceViewSlot = 7;
+constexpr size_t kCreatePixelShaderSlot = 15;
+constexpr size_t kMapSlot = 14;
+
+HRESULT STDMETHODCALLTYPE RefuseCreateBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                             ID3D11Buffer** buffer) {
+    if (buffer) *buffer = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseCreateShaderResourceView(ID3D11Device*, ID3D11Resource*,
+                                                         const D3D11_SHADER_RESOURCE_VIEW_DESC*,
+                                                         ID3D11ShaderResourceView** view) {
+    if (view) *view = nullptr;
+    return E_INVALIDARG;
+}
+HRESULT STDMETHODCALLTYPE RefuseCreatePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                                  ID3D11PixelShader** shader) {
+    if (shader) *shader = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
+                                    D3D11_MAPPED_SUBRESOURCE*) {
+    return DXGI_ERROR_DEVICE_REMOVED;
+}
+
+ULONG ReferenceCount(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+// True when another thread can take the device's multithread protection
+// within two seconds, i.e. nobody left it held.
+bool MultithreadProtectionIsFree(ID3D11DeviceContext* context) {
+    ComPtr<ID3D10Multithread> multithread;
+    if (FAILED(context->QueryInterface(__uuidof(ID3D10Multithread),
+                                       reinterpret_cast<void**>(multithread.GetAddressOf()))))
+        return false;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread probe([multithread, done] {
+        multithread->Enter();
+        multithread->Leave();
+        done->store(true);
+    });
+    for (int i = 0; i < 200 && !done->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done->load()) {
+        probe.join();
+        return true;
+    }
+    probe.detach();
+    return false;
+}
+
+class AdjustColorLifecycle : public AdjustColorFixture {
+protected:
+    // Process on a neutral 2 x 2 white picture; true when it ran and wrote
+    // 254.5/255.
+    bool ProcessesWhite(D3DTestDevice& gpu) {
+        std::vector<uint32_t> white(4, 0xFFFFFFFF);
+        auto source = gpu.CreateTexture(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, white.data());
+        auto target = gpu.CreateTexture(2, 2, DXGI_FORMAT_R32G32B32A32_FLOAT, nullptr);
+        auto sourceFrame = TestImageFrame::Create(source.Get());
+        auto targetFrame = TestImageFrame::Create(target.Get());
+        if (m_effect->Process(sourceFrame.Get(), targetFrame.Get()) != 0) return false;
+        Readback readback = ReadTexture(gpu.Device(), gpu.Context(), target.Get());
+        float channels[4];
+        Channels(readback, 1, 1, channels);
+        return std::fabs(channels[0] - 254.5f / 255.0f) < kFloatTolerance;
+    }
+
+    int32_t ProcessOnce() {
+        auto source = m_gpu.CreateTexture(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr);
+        auto target = m_gpu.CreateTexture(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr);
+        auto sourceFrame = TestImageFrame::Create(source.Get());
+        auto targetFrame = TestImageFrame::Create(target.Get());
+        return m_effect->Process(sourceFrame.Get(), targetFrame.Get());
+    }
+
+    size_t CountText(const std::wstring& text) const {
+        size_t count = 0;
+        for (const auto& message : m_logging.Logger().Messages()) count += message.text == text;
+        return count;
+    }
+};
+
+TEST_F(AdjustColorLifecycle, ProcessBeforeInitializeIsRefused) {
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+    auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].level, 1u);
+    EXPECT_EQ(messages[0].text, kNotInitialized);
+    EXPECT_EQ(messages[0].file, L"DX11EffectAdjustColor");
+    EXPECT_EQ(messages[0].function, kProcess);
+}
+
+TEST_F(AdjustColorLifecycle, InitializeWithoutADirect3DDeviceIsRefused) {
+    EXPECT_EQ(m_effect->Initialize(nullptr), ERR_NO_DEVICE);
+
+    m_videoDevice->SetDevice(nullptr);
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_NO_DEVICE);
+    auto messages = m_logging.Logger().Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, L"No D3D device");
+    EXPECT_EQ(messages.back().level, 3u);
+    EXPECT_EQ(messages.back().function, L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Initialize");
+
+    m_logging.Logger().ClearMessages();
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+    EXPECT_EQ(CountText(kNotInitialized), 1u);
+}
+
+TEST_F(AdjustColorLifecycle, LossDropsEveryDeviceObjectAndResetRebuildsOnTheNewDevice) {
+    const ULONG baseline = ReferenceCount(m_gpu.Device());
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    ASSERT_TRUE(ProcessesWhite(m_gpu));
+
+    m_effect->OnDeviceLost();
+    EXPECT_EQ(ReferenceCount(m_gpu.Device()), baseline) << "an object of the lost device is still held";
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+    EXPECT_EQ(CountText(kNotInitialized), 1u);
+
+    D3DTestDevice replacement;
+    ASSERT_TRUE(replacement.Valid());
+    m_videoDevice->SetDevice(replacement.Device());
+    m_effect->OnDeviceReset();
+    EXPECT_TRUE(ProcessesWhite(replacement));
+    // Less the stand-in's own reference, which now goes to the replacement.
+    EXPECT_EQ(ReferenceCount(m_gpu.Device()), baseline - 1);
+}
+
+TEST_F(AdjustColorLifecycle, ResetWithoutADeviceKeepsTheLossStatus) {
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    m_effect->OnDeviceLost();
+    m_videoDevice->SetDevice(nullptr);
+    m_effect->OnDeviceReset();
+    EXPECT_TRUE(m_logging.Logger().Contains(L"No D3D device"));
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+
+    m_videoDevice->SetDevice(m_gpu.Device());
+    m_effect->OnDeviceReset();
+    EXPECT_TRUE(ProcessesWhite(m_gpu));
+}
+
+TEST_F(AdjustColorLifecycle, ResetOfAnEffectNeverInitialisedDoesNothing) {
+    m_effect->OnDeviceLost();
+    m_effect->OnDeviceReset();
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+    EXPECT_EQ(m_videoDevice->ServiceRequests(), 0);
+}
+
+TEST_F(AdjustColorLifecycle, FailedRebuildFailsEveryProcessUntilAGoodReset) {
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    m_effect->OnDeviceLost();
+    {
+        VtablePatch patch(m_gpu.Device(), kCreatePixelShaderSlot, reinterpret_cast<void*>(&RefuseCreatePixelShader));
+        m_effect->OnDeviceReset();
+    }
+    EXPECT_EQ(CountText(L"CreatePixelShader failed: hr = 0x8007000E"), 1u);
+    EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542"), 1u);
+
+    m_logging.Logger().ClearMessages();
+    EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
+    EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
+    auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, L"Invalid status: qr_status = -19542");
+    EXPECT_EQ(messages[0].level, 1u);
+
+    m_effect->OnDeviceReset();
+    EXPECT_TRUE(ProcessesWhite(m_gpu));
+}
+
+TEST_F(AdjustColorLifecycle, FailedInitializeLeavesProcessRefused) {
+    {
+        VtablePatch patch(m_gpu.Device(), kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer));
+        EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE);
+    }
+    EXPECT_EQ(CountText(L"CreateBuffer failed: hr = 0x8007000E"), 1u);
+    EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542\r\n"), 1u);
+
+    m_logging.Logger().ClearMessages();
+    EXPECT_EQ(ProcessOnce(), ERR_INVALID_STATE);
+    EXPECT_EQ(CountText(kNotInitialized), 1u);
+}
+
+struct ProcessFault {
+    const char* name;
+    bool onContext;
+    size_t slot;
+    void* replacement;
+    const wchar_t* message;
+};
+
+// Each failure inside Process returns ERR_CREATE_RESOURCE after its message,
+// leaves the caller's render target bound and the multithread protection
+// free, and the next call works again.
+TEST_F(AdjustColorLifecycle, FailuresInsideProcessLeaveTheContextAsFound) {
+    const ProcessFault faults[] = {
+        {"vertex buffer", false, kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer),
+         L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"},
+        {"source view", false, kCreateShaderResourceViewSlot, reinterpret_cast<void*>(&RefuseCreateShaderResourceView),
+         L"CreateShaderResourceView failed: hr = 0x80070057"},
+        {"constants", true, kMapSlot, reinterpret_cast<void*>(&RefuseMap), L"LoadShader failed: hr = 0x887A0005\r\n"},
+    };
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    auto sentinel = m_gpu.CreateTexture(4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr);
+    ComPtr<ID3D11RenderTargetView> sentinelView;
+    ASSERT_HRESULT_SUCCEEDED(m_gpu.Device()->CreateRenderTargetView(sentinel.Get(), nullptr, sentinelView.GetAddressOf()));
+
+    for (const ProcessFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        m_logging.Logger().ClearMessages();
+        ID3D11RenderTargetView* bound = sentinelView.Get();
+        m_gpu.Context()->OMSetRenderTargets(1, &bound, nullptr);
+        {
+            void* object = fault.onContext ? static_cast<void*>(m_gpu.Context()) : static_cast<void*>(m_gpu.Device());
+            VtablePatch patch(object, fault.slot, fault.replacement);
+            EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
+        }
+        auto messages = m_logging.Logger().Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, fault.message);
+        EXPECT_EQ(messages[0].level, 1u);
+
+        ComPtr<ID3D11RenderTargetView> current;
+        m_gpu.Context()->OMGetRenderTargets(1, current.GetAddressOf(), nullptr);
+        EXPECT_EQ(current.Get(), sentinelView.Get());
+        EXPECT_TRUE(MultithreadProtectionIsFree(m_gpu.Context()));
+        EXPECT_TRUE(ProcessesWhite(m_gpu));
+    }
+    // A successful pass restores the caller's target as well.
+    ComPtr<ID3D11RenderTargetView> current;
+    m_gpu.Context()->OMGetRenderTargets(1, current.GetAddressOf(), nullptr);
+    EXPECT_EQ(current.Get(), sentinelView.Get());
+}
+
+}  // namespace
