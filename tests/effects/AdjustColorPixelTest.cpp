@@ -89,6 +89,7 @@ const SpotCase kSpots[] = {
     {"contrast -150 on black", {0, -150, 0, 0}, 0xFF000000, 190.5f, 190.5f, 190.5f},
     // tint 100 adds (-0.352941, 0.054902, 0.431373) to mid grey 128
     {"tint 100 on mid grey", {0, 0, 0, 100}, 0xFF808080, 37.5f, 141.5f, 237.5f},
+    {"tint 0 after tint 100 takes the offsets away", {0, 0, 0, 0}, 0xFF808080, 127.5f, 127.5f, 127.5f},
 };
 
 TEST_F(AdjustColorPixels, HandWorkedValues) {
