@@ -15,7 +15,6 @@ ORVA_SOURCE_FILE(L"DX11ImageFactory");
 
 namespace OrvaMediaAPI::Impl {
 
-
 int32_t DX11ImageFactory::CreateInstance(const LoggerHolder& logger, IVideoDevice* device, IImageFactory** factory) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
     ORVA_GUARD(factory != nullptr && *factory == nullptr, kFn);

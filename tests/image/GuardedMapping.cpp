@@ -39,6 +39,7 @@ HRESULT GuardedMapping::Map(ID3D11DeviceContext* self, ID3D11Resource* resource,
     active->m_size = static_cast<size_t>(mapped->RowPitch) * desc.Height;
     active->m_buffer = std::make_unique<GuardedBuffer>(active->m_size);
     active->m_real = mapped->pData;
+    active->m_rowPitch = mapped->RowPitch;
     std::memcpy(active->m_buffer->Data(), mapped->pData, active->m_size);
     mapped->pData = active->m_buffer->Data();
     ++active->m_redirected;

@@ -21,6 +21,8 @@ public:
 
     int Redirected() const { return m_redirected; }
     bool FrontIntact() const { return m_frontIntact; }
+    // Row pitch the driver reported for the last mapping.
+    UINT RowPitch() const { return m_rowPitch; }
 
 private:
     static HRESULT STDMETHODCALLTYPE Map(ID3D11DeviceContext* self, ID3D11Resource* resource, UINT subresource,
@@ -35,6 +37,7 @@ private:
     void* m_real = nullptr;
     size_t m_size = 0;
     int m_redirected = 0;
+    UINT m_rowPitch = 0;
     bool m_frontIntact = true;
 };
 

@@ -75,6 +75,7 @@ protected:
 TEST_F(ImageFrameTest, GettersWithoutKeysGiveZero) {
     ComPtr<IImageFrame> frame = DefaultFrame(8, 4, nullptr);
     ASSERT_NE(frame->GetAttributes(), nullptr);
+    EXPECT_EQ(frame->GetAttributes()->GetCount(), 0u);
     int32_t numerator = -1, denominator = -1;
     frame->GetAspectRatio(&numerator, &denominator);
     EXPECT_EQ(numerator, 0);
@@ -245,6 +246,8 @@ TEST_F(ImageFrameTest, UpdateStoresThePictureUpright) {
             EXPECT_EQ(frame->Update(source->Data(), c.width, c.height, pitch, c.topDown, nullptr, 0), 0);
             EXPECT_EQ(guard.Redirected(), 1);
             EXPECT_TRUE(guard.FrontIntact());
+            // The tight 16-pixel rows match the mapped rows: the one-copy path.
+            if (c.width == 16 && c.extraPitch == 0) EXPECT_EQ(guard.RowPitch(), UINT(pitch));
         }
         OrvaTest::Readback back = Read();
         ASSERT_FALSE(back.Empty());
