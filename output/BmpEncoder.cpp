@@ -1,0 +1,126 @@
+#include "output/BmpEncoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "frame/ComPtr.h"
+#include "frame/MultithreadLock.h"
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+
+void PutU16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool IsRgbaOrder(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB ||
+           format == DXGI_FORMAT_R8G8B8A8_TYPELESS;
+}
+
+}  // namespace
+
+bool BmpEncoder::IsSupportedFormat(DXGI_FORMAT format) {
+    switch (format) {
+        case DXGI_FORMAT_R8G8B8A8_UNORM:
+        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+        case DXGI_FORMAT_B8G8R8A8_UNORM:
+        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        case DXGI_FORMAT_B8G8R8X8_UNORM:
+        case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+        case DXGI_FORMAT_B8G8R8X8_TYPELESS: return true;
+        default: return false;
+    }
+}
+
+HRESULT BmpEncoder::Encode(const uint8_t* rows, uint32_t rowPitch, uint32_t width, uint32_t height,
+                           DXGI_FORMAT format) {
+    m_data.reset();
+    m_size = 0;
+    if (!rows || width == 0 || height == 0 || !IsSupportedFormat(format)) return E_INVALIDARG;
+    if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || rowPitch / 4 < width) return E_INVALIDARG;
+
+    // The host buffer takes a 32-bit size: refuse what would not fit.
+    const uint64_t pixelBytes = uint64_t(width) * height * 4;
+    if (pixelBytes > 0xFFFFFFFFull - kPixelOffset) return E_OUTOFMEMORY;
+    const uint32_t size = kPixelOffset + static_cast<uint32_t>(pixelBytes);
+    std::unique_ptr<uint8_t[]> file(new (std::nothrow) uint8_t[size]);
+    if (!file) return E_OUTOFMEMORY;
+
+    uint8_t* header = file.get();
+    std::memset(header, 0, kPixelOffset);
+    header[0] = 'B';
+    header[1] = 'M';
+    PutU32(header + 2, size);
+    PutU32(header + 10, kPixelOffset);
+
+    uint8_t* info = header + kFileHeaderSize;
+    PutU32(info + 0, kInfoHeaderSize);
+    PutU32(info + 4, width);
+    PutU32(info + 8, height);  // positive: bottom-up
+    PutU16(info + 12, 1);      // planes
+    PutU16(info + 14, 32);     // bits per pixel
+    PutU32(info + 16, 0);      // BI_RGB
+    PutU32(info + 20, static_cast<uint32_t>(pixelBytes));
+
+    const bool swapRedBlue = IsRgbaOrder(format);
+    const bool opaque = format == DXGI_FORMAT_B8G8R8X8_UNORM || format == DXGI_FORMAT_B8G8R8X8_UNORM_SRGB ||
+                        format == DXGI_FORMAT_B8G8R8X8_TYPELESS;
+    uint8_t* out = file.get() + kPixelOffset;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* in = rows + size_t(height - 1 - y) * rowPitch;
+        for (uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
+            out[0] = swapRedBlue ? in[2] : in[0];
+            out[1] = in[1];
+            out[2] = swapRedBlue ? in[0] : in[2];
+            out[3] = opaque ? 0xFF : in[3];
+        }
+    }
+
+    m_data = std::move(file);
+    m_size = size;
+    return S_OK;
+}
+
+HRESULT BmpEncoder::EncodeTexture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture) {
+    m_data.reset();
+    m_size = 0;
+    if (!device || !context || !texture) return E_POINTER;
+
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    if (!IsSupportedFormat(desc.Format) || desc.SampleDesc.Count != 1) return E_INVALIDARG;
+
+    D3D11_TEXTURE2D_DESC stagingDesc = {};
+    stagingDesc.Width = desc.Width;
+    stagingDesc.Height = desc.Height;
+    stagingDesc.MipLevels = 1;
+    stagingDesc.ArraySize = 1;
+    stagingDesc.Format = desc.Format;
+    stagingDesc.SampleDesc.Count = 1;
+    stagingDesc.Usage = D3D11_USAGE_STAGING;
+    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ComPtr<ID3D11Texture2D> staging;
+    HRESULT hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.GetAddressOf());
+    if (FAILED(hr)) return hr;
+
+    // Copy and map share the immediate context with other threads.
+    MultithreadLock lock(context);
+    context->CopySubresourceRegion(staging.Get(), 0, 0, 0, 0, texture, 0, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    hr = context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped);
+    if (FAILED(hr)) return hr;
+    hr = Encode(static_cast<const uint8_t*>(mapped.pData), mapped.RowPitch, desc.Width, desc.Height, desc.Format);
+    context->Unmap(staging.Get(), 0);
+    return hr;
+}
+
+}  // namespace OrvaMediaAPI::Impl
