@@ -7,6 +7,7 @@
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11ImageFactory.h"
+#include "output/DX11CanvasChain.h"
 #include "present/DX11Presenter.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -26,7 +27,7 @@ int32_t DX11VideoDeviceFactory::CreateVideoDevice(uint64_t window, IAttributes* 
 
 int32_t DX11VideoDeviceFactory::CreateCanvasChain(IVideoDevice* device, IAttributes* attributes, ICanvasChain** chain) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11CanvasChain::CreateInstance(device, std::move(holder), chain);
 }
 
 int32_t DX11VideoDeviceFactory::CreatePresenter(IPresentationContext* context, IAttributes* attributes,

@@ -1,0 +1,588 @@
+#include "output/DX11CanvasChain.h"
+
+#include <cstdio>
+
+#include "OrvaCommon.h"
+#include "OrvaResultCodes.h"
+#include "OrvaServiceIds.h"
+#include "device/DX11VideoDevice.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+#include "frame/WindowsReleaseTable.h"
+#include "image/DX11Canvas.h"
+#include "image/DX11ImageFrame.h"
+#include "output/BmpEncoder.h"
+
+ORVA_SOURCE_FILE(L"DX11CanvasChain");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+
+constexpr const wchar_t* kCreateInstance = L"OrvaMediaAPI::Impl::DX11CanvasChain::CreateInstance";
+constexpr const wchar_t* kConstructor = L"OrvaMediaAPI::Impl::DX11CanvasChain::DX11CanvasChain";
+constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11CanvasChain::OnDeviceReset";
+constexpr const wchar_t* kCreateSwapChain = L"OrvaMediaAPI::Impl::DX11CanvasChain::CreateSwapChain";
+constexpr const wchar_t* kBeginPresent = L"OrvaMediaAPI::Impl::DX11CanvasChain::BeginPresent";
+constexpr const wchar_t* kEndPresent = L"OrvaMediaAPI::Impl::DX11CanvasChain::EndPresent";
+constexpr const wchar_t* kCreateCanvas = L"OrvaMediaAPI::Impl::DX11CanvasChain::CreateCanvas";
+constexpr const wchar_t* kGetCurrentImage = L"OrvaMediaAPI::Impl::DX11CanvasChain::GetCurrentImage";
+constexpr const wchar_t* kEnableHdr10Output = L"OrvaMediaAPI::Impl::DX11CanvasChain::EnableHdr10Output";
+constexpr const wchar_t* kSetHdr10Metadata = L"OrvaMediaAPI::Impl::DX11CanvasChain::SetHdr10Metadata";
+constexpr const wchar_t* kInternalEnableHdr10Output =
+    L"OrvaMediaAPI::Impl::DX11CanvasChain::InternalEnableHdr10Output";
+constexpr const wchar_t* kHDRtoSDR = L"OrvaMediaAPI::Impl::DX11CanvasChain::HDRtoSDR";
+constexpr const wchar_t* kLoadVertexShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadVertexShader";
+constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadHDRtoSDRPixelShader";
+
+constexpr DXGI_FORMAT kSdrFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
+constexpr UINT kCanvasBindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+
+uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
+
+ID3D11RenderTargetView* CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
+                                         ComPtr<ID3D11RenderTargetView>* view, HRESULT* hr) {
+    D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    *hr = texture ? device->CreateRenderTargetView(texture, &desc, view->ReleaseAndGetAddressOf()) : E_POINTER;
+    return view->Get();
+}
+
+}  // namespace
+
+int32_t DX11CanvasChain::CreateInstance(IVideoDevice* device, LoggerHolder logger, ICanvasChain** chain) {
+    ORVA_GUARD(chain != nullptr && *chain == nullptr, kCreateInstance);
+    auto* videoDevice = dynamic_cast<DX11VideoDevice*>(device);
+    ORVA_GUARD(videoDevice != nullptr, kCreateInstance);
+    return ConstructInstance<DX11CanvasChain>(chain, videoDevice, std::move(logger));
+}
+
+DX11CanvasChain::DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, int32_t* result)
+    : m_logger(std::move(logger)), m_spVideoDevice(device) {
+    OrvaPlayer::Common::CreateMemoryBufferFactory(m_spMemoryBufferFactory.GetAddressOf(), nullptr);
+    m_status = CreateSwapChain();
+    if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << "CreateSwapChain failed: qr = " << m_status;
+    *result = m_status;
+}
+
+DX11CanvasChain::~DX11CanvasChain() {
+    m_spHdr2SdrShader = nullptr;
+    m_spVertexShader = nullptr;
+    m_spInputLayout = nullptr;
+    m_spSwapChain = nullptr;
+    m_spContext = nullptr;
+    m_spDevice = nullptr;
+    m_spVideoDevice = nullptr;
+    m_spMemoryBufferFactory = nullptr;
+}
+
+void* DX11CanvasChain::FindInterface(REFIID iid) {
+    if (iid == IID_IUnknown) return static_cast<IUnknown*>(this);
+    if (iid == IID_IVideoDeviceEventCallback) return static_cast<IVideoDeviceEventCallback*>(this);
+    if (iid == IID_ICanvasChain) return static_cast<ICanvasChain*>(this);
+    return nullptr;
+}
+
+HWND DX11CanvasChain::Window() const { return reinterpret_cast<HWND>(m_spVideoDevice->Window()); }
+
+int32_t DX11CanvasChain::StatusWithoutSwapChain(const wchar_t* function) const {
+    ORVA_GUARD(m_status < 0, function);
+    return m_status;
+}
+
+// --- device events -------------------------------------------------------------
+
+void DX11CanvasChain::OnDeviceLost() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_spDevice = nullptr;
+    m_spSwapChain = nullptr;
+    m_spContext = nullptr;
+    m_spInputLayout = nullptr;
+    m_spVertexShader = nullptr;
+    m_spHdr2SdrShader = nullptr;
+    m_status = ERR_DEVICE_LOST;
+}
+
+void DX11CanvasChain::OnDeviceReset() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_status = CreateSwapChain();
+    if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << "CreateSwapChain failed: qr = " << m_status;
+}
+
+int32_t DX11CanvasChain::CreateSwapChain() {
+    if (!m_spDevice) {
+        int32_t result = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                                     reinterpret_cast<void**>(m_spDevice.ReleaseAndGetAddressOf()));
+        ORVA_GUARD(result >= 0 && m_spDevice, kCreateSwapChain);
+    }
+    if (!m_spContext) {
+        m_spDevice->GetImmediateContext(m_spContext.ReleaseAndGetAddressOf());
+        if (!m_spContext) {
+            ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain) << "GetImmediateContext failed!\r\n";
+            return ERR_FAILED;
+        }
+    }
+
+    // Screen-sized to start with; the first BeginPresent fits them to the window.
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+
+    ComPtr<IDXGIDevice> dxgiDevice;
+    HRESULT hr = m_spDevice.As(&dxgiDevice);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
+            << Format(L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+    ComPtr<IDXGIAdapter> adapter;
+    hr = dxgiDevice->GetAdapter(adapter.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain) << Format(L"GetAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+    ComPtr<IDXGIFactory2> factory;
+    hr = adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf()));
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
+            << Format(L"QueryInterface IDXGIAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+
+    DXGI_SWAP_CHAIN_DESC1 desc = {};
+    desc.Width = static_cast<UINT>(screenWidth);
+    desc.Height = static_cast<UINT>(screenHeight);
+    desc.Format = kSdrFormat;
+    desc.Stereo = FALSE;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.Scaling = DXGI_SCALING_STRETCH;
+    desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+    desc.Flags = 0;
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    if (IsWindowsReleaseAvailable(0)) {
+        desc.BufferCount = 3;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    } else if (kernel32 && GetProcAddress(kernel32, "IsProcessCritical")) {
+        desc.BufferCount = 3;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+    } else {
+        desc.BufferCount = 1;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    }
+
+    hr = factory->CreateSwapChainForHwnd(m_spDevice.Get(), Window(), &desc, nullptr, nullptr,
+                                         m_spSwapChain.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
+            << Format(L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    return 0;
+}
+
+// --- presentation --------------------------------------------------------------
+
+int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height,
+                                    uint32_t tag, ICanvas** canvas) {
+    // The view's result is not examined: a failure shows as a canvas that
+    // draws nothing, not as a failed frame.
+    ComPtr<ID3D11RenderTargetView> view;
+    HRESULT viewResult = S_OK;
+    CreateTargetView(m_spDevice.Get(), target, format, &view, &viewResult);
+
+    DX11Canvas* made = nullptr;
+    int32_t result = DX11Canvas::CreateInstance(m_logger, m_spDevice.Get(), m_spContext.Get(), target, view.Get(),
+                                                SIZE{width, height}, tag, &made);
+    if (result < 0) return result;
+    made->SetFormat(format);
+    *canvas = made;
+    return 0;
+}
+
+int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
+    ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kBeginPresent);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_spSwapChain) return StatusWithoutSwapChain(kBeginPresent);
+
+    RECT client = {};
+    if (!GetClientRect(Window(), &client)) {
+        const DWORD error = GetLastError();
+        ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "GetClientRect failed: winerr = " << static_cast<uint32_t>(error);
+        return ERR_WIN32;
+    }
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    if (width < 1 || height < 1) return QR_NO_AREA;
+
+    ComPtr<ID3D11Texture2D> backBuffer;
+    D3D11_TEXTURE2D_DESC desc = {};
+    {
+        MultithreadLock lock(m_spContext.Get());
+        HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+                << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
+            return ERR_FAILED;
+        }
+        backBuffer->GetDesc(&desc);
+
+        const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10Format : kSdrFormat;
+        if (desc.Format != wanted) {
+            backBuffer = nullptr;
+            if (InternalEnableHdr10Output() < 0) {
+                // The frame goes on in whatever format the buffers now have;
+                // the next BeginPresent tries the switch again.
+                ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "InternalEableHdr10Output failed.";
+                hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+                if (FAILED(hr)) {
+                    ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+                        << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
+                    return ERR_FAILED;
+                }
+            } else {
+                hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+                if (FAILED(hr)) {
+                    ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "Get buffer failed.";
+                    return ERR_FAILED;
+                }
+            }
+            backBuffer->GetDesc(&desc);
+        }
+
+        if (static_cast<UINT>(width) != desc.Width || static_cast<UINT>(height) != desc.Height) {
+            backBuffer = nullptr;
+            m_spSwapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
+            m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+        }
+    }
+
+    return MakeCanvas(backBuffer.Get(), desc.Format, width, height, CANVAS_TAG_BACK_BUFFER, canvas);
+}
+
+int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
+    ORVA_GUARD(canvas != nullptr, kEndPresent);
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A device loss between BeginPresent and here leaves nothing to present.
+    if (!m_spSwapChain) return StatusWithoutSwapChain(kEndPresent);
+
+    HRESULT hr = S_OK;
+    {
+        MultithreadLock lock(m_spContext.Get());
+        hr = m_spSwapChain->Present(0, 0);
+    }
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kEndPresent) << Format(L"IDXGISwapChain::Present failed: hr = 0x%.8X\r\n", Hex(hr));
+        return PresentResult(hr);
+    }
+    return 0;
+}
+
+int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
+    ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kCreateCanvas);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_spSwapChain) return StatusWithoutSwapChain(kCreateCanvas);
+
+    DXGI_SWAP_CHAIN_DESC1 chainDesc = {};
+    m_spSwapChain->GetDesc1(&chainDesc);
+
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = chainDesc.Format;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = kCanvasBindFlags;
+    ComPtr<ID3D11Texture2D> texture;
+    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kCreateCanvas)
+            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    return MakeCanvas(texture.Get(), desc.Format, static_cast<int32_t>(width), static_cast<int32_t>(height), tag, canvas);
+}
+
+// --- HDR10 output --------------------------------------------------------------
+
+int32_t DX11CanvasChain::EnableHdr10Output(bool enable) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (enable == m_hdr10Output) {
+        ORVA_LOG(m_logger, LOG_INFO, kEnableHdr10Output)
+            << "Hdr10 output is already " << (enable ? "enabled" : "disabled") << " or scheduled!";
+        return 0;
+    }
+    m_hdr10Output = enable;
+    if (!m_hdr10MetaData.valid) ORVA_LOG(m_logger, LOG_WARNING, kEnableHdr10Output) << "No HDR10 metadata set.";
+    return 0;
+}
+
+int32_t DX11CanvasChain::SetHdr10Metadata(const Hdr10MetaData* metaData) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // A null record is taken as an empty (invalid) one rather than read.
+    Hdr10MetaData record = metaData ? *metaData : Hdr10MetaData{};
+    if (m_hdr10MetaData.valid) ORVA_LOG(m_logger, LOG_WARNING, kSetHdr10Metadata) << "Override HDR10 metadata.";
+    if (!record.valid) ORVA_LOG(m_logger, LOG_WARNING, kSetHdr10Metadata) << "Invalid metadata.";
+    m_hdr10MetaData = record;
+
+    char text[512] = {};
+    std::snprintf(text, sizeof(text),
+                  "Update HDR10 metadata.\nRedPrimary: %d, %d\nGreenPrimary: %d, %d\nBluePrimary: %d, %d\n"
+                  "WhitePoint: %d, %d\nMasteringLuminance: %d, %d\nMCL: %d, MFALL: %d\nFlag: %d, %d",
+                  record.redX, record.redY, record.greenX, record.greenY, record.blueX, record.blueY,
+                  record.whitePointX, record.whitePointY, static_cast<int>(record.minMasteringLuminance),
+                  static_cast<int>(record.maxMasteringLuminance), record.maxCLL, record.maxFALL, record.valid,
+                  record.secondFlag);
+    ORVA_LOG(m_logger, LOG_INFO, kSetHdr10Metadata) << text;
+    return 0;
+}
+
+int32_t DX11CanvasChain::InternalEnableHdr10Output() {
+    DXGI_SWAP_CHAIN_DESC1 desc = {};
+    if (FAILED(m_spSwapChain->GetDesc1(&desc))) return ERR_FAILED;
+
+    const DXGI_FORMAT format = m_hdr10Output ? kHdr10Format : kSdrFormat;
+    const DXGI_COLOR_SPACE_TYPE colourSpace =
+        m_hdr10Output ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+
+    ComPtr<ID3D10Multithread> multithread;
+    if (FAILED(m_spContext.As(&multithread))) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "Query MultiThread failed.";
+        return ERR_FAILED;
+    }
+    MultithreadLock lock(multithread.Get());
+
+    ComPtr<IDXGISwapChain4> swapChain4;
+    if (FAILED(m_spSwapChain.As(&swapChain4))) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "Query IDXGISwapChain4 failed.";
+        return ERR_FAILED;
+    }
+    if (FAILED(swapChain4->ResizeBuffers(desc.BufferCount, desc.Width, desc.Height, format, desc.Flags))) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "ResizeBuffers failed.";
+        return ERR_FAILED;
+    }
+    UINT support = 0;
+    if (FAILED(swapChain4->CheckColorSpaceSupport(colourSpace, &support))) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "CheckColorSpaceSupport failed.";
+        return ERR_FAILED;
+    }
+    if (!(support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "This colorspace is not support for present.";
+        return ERR_FAILED;
+    }
+    if (FAILED(swapChain4->SetColorSpace1(colourSpace))) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "SetColorSpace failed or not support.";
+        return ERR_FAILED;
+    }
+    if (FAILED(swapChain4->SetHDRMetaData(DXGI_HDR_METADATA_TYPE_NONE, 0, nullptr))) {
+        ORVA_LOG(m_logger, LOG_WARNING, kInternalEnableHdr10Output) << "SetColorSpace failed or not support, but continue.";
+        return ERR_FAILED;
+    }
+    if (m_hdr10Output && m_hdr10MetaData.valid) {
+        const Hdr10MetaData& record = m_hdr10MetaData;
+        DXGI_HDR_METADATA_HDR10 hdr10 = {};
+        hdr10.RedPrimary[0] = record.redX;
+        hdr10.RedPrimary[1] = record.redY;
+        hdr10.GreenPrimary[0] = record.greenX;
+        hdr10.GreenPrimary[1] = record.greenY;
+        hdr10.BluePrimary[0] = record.blueX;
+        hdr10.BluePrimary[1] = record.blueY;
+        hdr10.WhitePoint[0] = record.whitePointX;
+        hdr10.WhitePoint[1] = record.whitePointY;
+        hdr10.MaxMasteringLuminance = record.maxMasteringLuminance;
+        hdr10.MinMasteringLuminance = record.minMasteringLuminance;
+        hdr10.MaxContentLightLevel = record.maxCLL;
+        hdr10.MaxFrameAverageLightLevel = record.maxFALL;
+        static_assert(sizeof(hdr10) == 28, "DXGI's HDR10 record");
+        if (FAILED(swapChain4->SetHDRMetaData(DXGI_HDR_METADATA_TYPE_HDR10, sizeof(hdr10), &hdr10)))
+            ORVA_LOG(m_logger, LOG_WARNING, kInternalEnableHdr10Output) << "SetHDRMetaData failed.";
+    }
+    return 0;
+}
+
+// --- capture -------------------------------------------------------------------
+
+int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
+    ORVA_GUARD(image != nullptr && *image == nullptr, kGetCurrentImage);
+    // Only our own canvases are read: their fields are used directly.
+    auto* source = dynamic_cast<DX11Canvas*>(canvas);
+    ORVA_GUARD(source != nullptr, kGetCurrentImage);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_spSwapChain) return StatusWithoutSwapChain(kGetCurrentImage);
+
+    ComPtr<ID3D11Texture2D> texture = source->Target();
+    if (!texture) {
+        // A back buffer that could not be fetched after a resize.
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas has no target texture.";
+        return ERR_INVALID_ARGUMENT;
+    }
+    if (source->Device() != m_spDevice.Get()) {
+        // A canvas kept from before a device reset: its texture cannot be
+        // copied on the new device.
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas belongs to another device.";
+        return ERR_INVALID_ARGUMENT;
+    }
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+
+    if (desc.Format == kHdr10Format) {
+        D3D11_TEXTURE2D_DESC sdrDesc = {};
+        sdrDesc.Width = desc.Width;
+        sdrDesc.Height = desc.Height;
+        sdrDesc.MipLevels = 1;
+        sdrDesc.ArraySize = 1;
+        sdrDesc.Format = kSdrFormat;
+        sdrDesc.SampleDesc.Count = 1;
+        sdrDesc.Usage = D3D11_USAGE_DEFAULT;
+        sdrDesc.BindFlags = kCanvasBindFlags;
+        ComPtr<ID3D11Texture2D> sdrTexture;
+        HRESULT hr = m_spDevice->CreateTexture2D(&sdrDesc, nullptr, sdrTexture.GetAddressOf());
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+            return ERR_CREATE_RESOURCE;
+        }
+        const int32_t width = static_cast<int32_t>(desc.Width);
+        const int32_t height = static_cast<int32_t>(desc.Height);
+        ComPtr<IImageFrame> hdrFrame;
+        ComPtr<IImageFrame> sdrFrame;
+        int32_t result = DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), width, height,
+                                                        hdrFrame.GetAddressOf());
+        if (result >= 0)
+            result = DX11ImageFrame::CreateInstance(sdrTexture.Get(), m_spDevice.Get(), width, height,
+                                                    sdrFrame.GetAddressOf());
+        if (result >= 0) result = HDRtoSDR(hdrFrame.Get(), sdrFrame.Get());
+        if (result < 0) {
+            ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "HDR to SDR failed.";
+            return ERR_FAILED;
+        }
+        texture = sdrTexture;
+    }
+
+    BmpEncoder encoder;
+    HRESULT hr = encoder.EncodeTexture(m_spDevice.Get(), m_spContext.Get(), texture.Get());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+            << Format(L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+    if (!encoder.Data() || encoder.Size() == 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "ID3DXBuffer invalid!!";
+        return ERR_FAILED;
+    }
+    if (!m_spMemoryBufferFactory) {
+        // The host library gave no factory at construction.
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "No memory buffer factory.";
+        return ERR_NOT_INITIALIZED;
+    }
+    ComPtr<OrvaPlayer::Common::IMemoryBuffer> buffer;
+    const int32_t result = m_spMemoryBufferFactory->CreateBufferWithData(encoder.Data(), encoder.Size(),
+                                                                         buffer.GetAddressOf());
+    if (result != 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+            << Format(L"CreateBufferWithData failed: hr = 0x%.8X\r\n", static_cast<uint32_t>(result));
+        return result;
+    }
+    *image = buffer.Detach();
+    return 0;
+}
+
+int32_t DX11CanvasChain::HDRtoSDR(IImageFrame* source, IImageFrame* target) {
+    if (!m_spVertexShader || !m_spHdr2SdrShader) {
+        int32_t result = LoadHDRtoSDRPixelShader();
+        if (result < 0) return result;
+        result = LoadVertexShader();
+        if (result < 0) return result;
+    }
+
+    ComPtr<ID3D11Texture2D> sourceTexture;
+    ComPtr<ID3D11Texture2D> targetTexture;
+    int32_t result = source->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(sourceTexture.GetAddressOf()));
+    if (result >= 0)
+        result = target->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(targetTexture.GetAddressOf()));
+    if (result < 0 || !sourceTexture || !targetTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"IImageFrame::GetBuffer failed: qr = 0x%.8X", static_cast<uint32_t>(result));
+        return ERR_FAILED;
+    }
+
+    D3D11_TEXTURE2D_DESC sourceDesc = {};
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    targetTexture->GetDesc(&targetDesc);
+    if (sourceDesc.Format != kHdr10Format || targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
+
+    // A missing view would leave the target untouched and the capture black,
+    // so both views are checked.
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = S_OK;
+    if (!CreateTargetView(m_spDevice.Get(), targetTexture.Get(), kSdrFormat, &targetView, &hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    const SIZE size = source->GetSize();
+    ComPtr<ID3D11Buffer> vertices;
+    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &vertices);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
+    viewDesc.Format = sourceDesc.Format;
+    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    viewDesc.Texture2D.MostDetailedMip = 0;
+    viewDesc.Texture2D.MipLevels = 1;
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = m_spDevice->CreateShaderResourceView(sourceTexture.Get(), &viewDesc, sourceView.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spVertexShader.Get();
+    pass.pixelShader = m_spHdr2SdrShader.Get();
+    pass.vertices = vertices.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    {
+        MultithreadLock lock(m_spContext.Get());
+        QuadDrawer::Draw(m_spContext.Get(), pass);
+    }
+    return 0;
+}
+
+int32_t DX11CanvasChain::LoadVertexShader() {
+    const ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadVertexShader);
+    if (outcome.failedStep == ProgramStep::InputLayout) {
+        ORVA_LOG(m_logger, LOG_ERROR, kLoadVertexShader) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
+        return ERR_CREATE_RESOURCE;
+    }
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader, outcome);
+}
+
+int32_t DX11CanvasChain::LoadHDRtoSDRPixelShader() {
+    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Hdr2SdrPS, &m_spHdr2SdrShader);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadHDRtoSDRPixelShader);
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadHDRtoSDRPixelShader, outcome);
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,73 @@
+// The swap chain on the video device's window: one back-buffer canvas per
+// presentation, off-screen canvases in the same format, SDR/HDR10 output and
+// capture of a canvas as a bitmap file.
+#pragma once
+
+#include <d3d11.h>
+#include <dxgi1_6.h>
+
+#include <mutex>
+
+#include "Hdr10MetaData.h"
+#include "ICanvasChain.h"
+#include "IMemoryBuffer.h"
+#include "IVideoDevice.h"
+#include "frame/ComObject.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class DX11VideoDevice;
+
+class DX11CanvasChain final : public ComObject<ICanvasChain> {
+public:
+    static int32_t CreateInstance(IVideoDevice* device, LoggerHolder logger, ICanvasChain** chain);
+
+    DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, int32_t* result);
+
+    // IVideoDeviceEventCallback
+    void ORVA_CALL OnDeviceLost() override;
+    void ORVA_CALL OnDeviceReset() override;
+
+    // ICanvasChain
+    int32_t ORVA_CALL BeginPresent(ICanvas** canvas) override;
+    int32_t ORVA_CALL EndPresent(ICanvas* canvas) override;
+    int32_t ORVA_CALL CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) override;
+    int32_t ORVA_CALL GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) override;
+    int32_t ORVA_CALL EnableHdr10Output(bool enable) override;
+    int32_t ORVA_CALL SetHdr10Metadata(const Hdr10MetaData* metaData) override;
+
+protected:
+    void* FindInterface(REFIID iid) override;
+
+private:
+    ~DX11CanvasChain() override;
+
+    int32_t CreateSwapChain();
+    // Without a swap chain the status says why; it must then be a failure.
+    int32_t StatusWithoutSwapChain(const wchar_t* function) const;
+    HWND Window() const;
+    int32_t InternalEnableHdr10Output();
+    int32_t HDRtoSDR(IImageFrame* source, IImageFrame* target);
+    int32_t LoadVertexShader();
+    int32_t LoadHDRtoSDRPixelShader();
+    int32_t MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height, uint32_t tag,
+                       ICanvas** canvas);
+
+    LoggerHolder m_logger;
+    std::mutex m_lock;
+    ComPtr<OrvaPlayer::Common::IMemoryBufferFactory> m_spMemoryBufferFactory;
+    int32_t m_status = 0;
+    ComPtr<DX11VideoDevice> m_spVideoDevice;
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<IDXGISwapChain1> m_spSwapChain;
+    bool m_hdr10Output = false;
+    Hdr10MetaData m_hdr10MetaData = {};
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    ComPtr<ID3D11VertexShader> m_spVertexShader;
+    ComPtr<ID3D11PixelShader> m_spHdr2SdrShader;
+};
+
+}  // namespace OrvaMediaAPI::Impl
