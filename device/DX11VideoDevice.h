@@ -34,6 +34,11 @@ public:
     int32_t ORVA_CALL GetAdapterDescription(BSTR* description) override;
     uint32_t ORVA_CALL GetHdrCaps() override;
     int32_t ORVA_CALL SetWindow(uint64_t window) override;
+    // The host's video window, which the canvas chain presents into.
+    uint64_t Window() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_window;
+    }
 
     // ICardType
     bool ORVA_CALL IsNvidiaCard() override;

@@ -10,6 +10,7 @@
 
 #include "Hdr10MetaData.h"
 #include "ICanvasChain.h"
+#include "IImageFrame.h"
 #include "IMemoryBuffer.h"
 #include "IVideoDevice.h"
 #include "frame/ComObject.h"
