@@ -117,6 +117,8 @@ void DX11CanvasChain::OnDeviceReset() {
 }
 
 int32_t DX11CanvasChain::CreateSwapChain() {
+    // A new swap chain starts complete in SDR.
+    m_outputSwitchIncomplete = false;
     if (!m_spDevice) {
         int32_t result = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
                                                      reinterpret_cast<void**>(m_spDevice.ReleaseAndGetAddressOf()));
@@ -235,7 +237,7 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
         backBuffer->GetDesc(&desc);
 
         const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10Format : kSdrFormat;
-        if (desc.Format != wanted) {
+        if (desc.Format != wanted || m_outputSwitchIncomplete) {
             backBuffer = nullptr;
             if (InternalEnableHdr10Output() < 0) {
                 // The frame goes on in whatever format the buffers now have;
@@ -329,8 +331,12 @@ int32_t DX11CanvasChain::EnableHdr10Output(bool enable) {
 
 int32_t DX11CanvasChain::SetHdr10Metadata(const Hdr10MetaData* metaData) {
     std::lock_guard<std::mutex> guard(m_lock);
-    // A null record is taken as an empty (invalid) one rather than read.
-    Hdr10MetaData record = metaData ? *metaData : Hdr10MetaData{};
+    if (!metaData) {
+        // Nothing to read: refused, and the stored record is kept.
+        ORVA_LOG(m_logger, LOG_WARNING, kSetHdr10Metadata) << "Invalid metadata.";
+        return ERR_INVALID_ARGUMENT;
+    }
+    const Hdr10MetaData record = *metaData;
     if (m_hdr10MetaData.valid) ORVA_LOG(m_logger, LOG_WARNING, kSetHdr10Metadata) << "Override HDR10 metadata.";
     if (!record.valid) ORVA_LOG(m_logger, LOG_WARNING, kSetHdr10Metadata) << "Invalid metadata.";
     m_hdr10MetaData = record;
@@ -371,6 +377,9 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "ResizeBuffers failed.";
         return ERR_FAILED;
     }
+    // Until the colour space is set the buffers' format alone no longer says
+    // the switch is done.
+    m_outputSwitchIncomplete = true;
     UINT support = 0;
     if (FAILED(swapChain4->CheckColorSpaceSupport(colourSpace, &support))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "CheckColorSpaceSupport failed.";
@@ -388,6 +397,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
         ORVA_LOG(m_logger, LOG_WARNING, kInternalEnableHdr10Output) << "SetColorSpace failed or not support, but continue.";
         return ERR_FAILED;
     }
+    m_outputSwitchIncomplete = false;
     if (m_hdr10Output && m_hdr10MetaData.valid) {
         const Hdr10MetaData& record = m_hdr10MetaData;
         DXGI_HDR_METADATA_HDR10 hdr10 = {};

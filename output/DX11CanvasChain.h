@@ -65,6 +65,9 @@ private:
     ComPtr<ID3D11DeviceContext> m_spContext;
     ComPtr<IDXGISwapChain1> m_spSwapChain;
     bool m_hdr10Output = false;
+    // A switch that stopped after its resize leaves the buffers in the wanted
+    // format with the old colour space; the next BeginPresent must still retry.
+    bool m_outputSwitchIncomplete = false;
     Hdr10MetaData m_hdr10MetaData = {};
     ComPtr<ID3D11InputLayout> m_spInputLayout;
     ComPtr<ID3D11VertexShader> m_spVertexShader;

@@ -20,6 +20,8 @@ void CanvasChainFixture::SetUp() {
                                               m_chain.GetAddressOf()),
               0);
     ASSERT_TRUE(m_chain);
+    // Only what the chain logs from here on.
+    m_logging.Logger().ClearMessages();
 }
 
 void CanvasChainFixture::TearDown() {

@@ -59,7 +59,7 @@ FARPROC WINAPI ProbingGetProcAddress(HMODULE module, LPCSTR name) {
     if (HIWORD(reinterpret_cast<ULONG_PTR>(name))) {
         if (std::strcmp(name, "VirtualAllocFromApp") == 0 && !g_hasEntryZero) return nullptr;
         if (std::strcmp(name, "IsProcessCritical") == 0)
-            return g_hasProcessCritical ? reinterpret_cast<FARPROC>(&ProbingGetProcAddress) : nullptr;
+            return g_hasProcessCritical ? reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&ProbingGetProcAddress)) : nullptr;
     }
     return g_getProcAddressOriginal(module, name);
 }

@@ -19,6 +19,12 @@ void SwapChainScript::ClearCalls() {
     m_calls.clear();
 }
 
+void SwapChainScript::Reset() {
+    resizeResult = checkResult = setColorSpaceResult = clearMetaDataResult = hdr10MetaDataResult = S_OK;
+    hdr10Presentable = true;
+    ClearCalls();
+}
+
 ForwardingSwapChain4::ForwardingSwapChain4(IDXGISwapChain1* real, QueryFunction queryOriginal, SwapChainScript* script)
     : m_real(real), m_queryOriginal(queryOriginal), m_script(script) {}
 

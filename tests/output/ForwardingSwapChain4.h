@@ -39,6 +39,8 @@ public:
     void Record(SwapChainCall call);
     std::vector<SwapChainCall> Calls() const;
     void ClearCalls();
+    // Every result back to S_OK, presentable, no calls.
+    void Reset();
 
 private:
     mutable std::mutex m_lock;

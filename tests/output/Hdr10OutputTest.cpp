@@ -277,7 +277,7 @@ TEST_F(Hdr10Output, FailedSwitchesGoOnInTheCurrentFormatAndRetry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recreate();
-        m_script = OrvaTest::SwapChainScript{};
+        m_script.Reset();
         if (c.knob)
             m_script.*(c.knob) = DXGI_ERROR_UNSUPPORTED;
         else
