@@ -1,0 +1,250 @@
+#include "tests/device/PlatformDoubles.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace OrvaTest {
+
+using OrvaMediaAPI::Impl::ComPtr;
+
+namespace {
+
+// Table slots (IUnknown counts as 0 to 2).
+constexpr size_t kDeviceQueryInterfaceSlot = 0;
+constexpr size_t kDeviceCheckFormatSupportSlot = 29;
+constexpr size_t kAdapterGetDescSlot = 8;
+constexpr size_t kOutputGetDesc1Slot = 27;
+
+using QueryFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, REFIID, void**);
+using FormatFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, DXGI_FORMAT, UINT*);
+using AdapterDescFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIAdapter*, DXGI_ADAPTER_DESC*);
+using Desc1Function = HRESULT(STDMETHODCALLTYPE*)(IDXGIOutput6*, DXGI_OUTPUT_DESC1*);
+
+// What the patched slots answer; one test process at a time uses them.
+struct DoubleState {
+    QueryFunction originalQuery = nullptr;
+    FakeVideoDevice* videoDevice = nullptr;
+    FormatSupport formats;
+    AdapterDescFunction originalAdapterDesc = nullptr;
+    UINT vendor = 0;
+    UINT device = 0;
+    std::wstring description;
+    Desc1Function originalDesc1 = nullptr;
+    DXGI_COLOR_SPACE_TYPE colorSpace = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    HRESULT desc1Result = S_OK;
+    bool desc1Faults = false;
+    CreateDeviceFunction originalCreate = nullptr;
+};
+DoubleState g_state;
+
+HRESULT STDMETHODCALLTYPE QueryWithVideoDevice(ID3D11Device* self, REFIID iid, void** object) {
+    if (g_state.videoDevice && object && IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
+        g_state.videoDevice->AddRef();
+        *object = static_cast<ID3D11VideoDevice*>(g_state.videoDevice);
+        return S_OK;
+    }
+    return g_state.originalQuery(self, iid, object);
+}
+
+HRESULT STDMETHODCALLTYPE ReportedFormatSupport(ID3D11Device*, DXGI_FORMAT format, UINT* support) {
+    if (format == DXGI_FORMAT_R10G10B10A2_UNORM) {
+        *support = g_state.formats.rgb10a2;
+        return g_state.formats.rgb10a2Result;
+    }
+    if (format == DXGI_FORMAT_P010) {
+        *support = g_state.formats.p010;
+        return g_state.formats.p010Result;
+    }
+    *support = 0;
+    return E_FAIL;
+}
+
+HRESULT STDMETHODCALLTYPE ReportedAdapterDesc(IDXGIAdapter* self, DXGI_ADAPTER_DESC* desc) {
+    const HRESULT hr = g_state.originalAdapterDesc(self, desc);
+    if (FAILED(hr)) return hr;
+    desc->VendorId = g_state.vendor;
+    desc->DeviceId = g_state.device;
+    std::memset(desc->Description, 0, sizeof(desc->Description));
+    const size_t capacity = sizeof(desc->Description) / sizeof(desc->Description[0]);
+    g_state.description.copy(desc->Description, std::min(capacity, g_state.description.size()));
+    return hr;
+}
+
+HRESULT STDMETHODCALLTYPE ReportedDesc1(IDXGIOutput6* self, DXGI_OUTPUT_DESC1* desc) {
+    if (g_state.desc1Faults) {
+        volatile int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (FAILED(g_state.desc1Result)) return g_state.desc1Result;
+    const HRESULT hr = g_state.originalDesc1(self, desc);
+    if (SUCCEEDED(hr)) desc->ColorSpace = g_state.colorSpace;
+    return hr;
+}
+
+}  // namespace
+
+HRESULT FakeVideoDevice::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
+        AddRef();
+        *object = static_cast<ID3D11VideoDevice*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+class FakeProcessorEnumerator final : public ID3D11VideoProcessorEnumerator {
+public:
+    explicit FakeProcessorEnumerator(FakeVideoDevice& owner) : m_owner(owner) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        if (object) *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Counted with the video device that made it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_owner.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_owner.Release(); }
+    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override { *device = nullptr; }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVideoProcessorContentDesc(D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc) override {
+        *desc = m_owner.lastContent;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckVideoProcessorFormat(DXGI_FORMAT, UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVideoProcessorCaps(D3D11_VIDEO_PROCESSOR_CAPS* caps) override {
+        *caps = {};
+        caps->FeatureCaps = m_owner.featureCaps;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVideoProcessorRateConversionCaps(UINT,
+                                                                  D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetVideoProcessorCustomRate(UINT, UINT, D3D11_VIDEO_PROCESSOR_CUSTOM_RATE*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetVideoProcessorFilterRange(D3D11_VIDEO_PROCESSOR_FILTER,
+                                                           D3D11_VIDEO_PROCESSOR_FILTER_RANGE*) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    FakeVideoDevice& m_owner;
+};
+
+FakeVideoDevice::FakeVideoDevice() = default;
+FakeVideoDevice::~FakeVideoDevice() = default;
+
+HRESULT FakeVideoDevice::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc,
+                                                        ID3D11VideoProcessorEnumerator** enumerator) {
+    ++enumeratorCalls;
+    lastContent = *desc;
+    if (FAILED(enumeratorResult)) {
+        *enumerator = nullptr;
+        return enumeratorResult;
+    }
+    if (!m_enumerator) m_enumerator = std::make_unique<FakeProcessorEnumerator>(*this);
+    m_enumerator->AddRef();
+    *enumerator = m_enumerator.get();
+    return S_OK;
+}
+
+HRESULT FakeVideoDevice::GetVideoDecoderProfile(UINT index, GUID* profile) {
+    ++profileCalls;
+    if (failProfileAt >= 0 && static_cast<int>(index) >= failProfileAt) return E_FAIL;
+    if (index >= profiles.size()) return E_INVALIDARG;
+    *profile = profiles[index];
+    return S_OK;
+}
+
+PlatformDoubles::PlatformDoubles() {
+    g_state = DoubleState{};
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_1;
+    D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
+                      m_device.GetAddressOf(), nullptr, nullptr);
+    if (!m_device) return;
+    ComPtr<IDXGIDevice> dxgiDevice;
+    if (SUCCEEDED(m_device.As(&dxgiDevice))) dxgiDevice->GetAdapter(m_adapter.GetAddressOf());
+    ComPtr<IDXGIFactory1> factory;
+    ComPtr<IDXGIAdapter1> first;
+    if (SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf()))) &&
+        SUCCEEDED(factory->EnumAdapters1(0, first.GetAddressOf())))
+        first->EnumOutputs(0, m_output.GetAddressOf());
+}
+
+PlatformDoubles::~PlatformDoubles() {
+    m_createPatch.reset();
+    m_desc1Patch.reset();
+    m_adapterPatch.reset();
+    m_formatPatch.reset();
+    m_queryPatch.reset();
+    g_state = DoubleState{};
+}
+
+void PlatformDoubles::AnswerVideoDevice(FakeVideoDevice* fake) {
+    g_state.videoDevice = fake;
+    if (!m_queryPatch) {
+        m_queryPatch = std::make_unique<VtablePatch>(m_device.Get(), kDeviceQueryInterfaceSlot,
+                                                     reinterpret_cast<void*>(&QueryWithVideoDevice));
+        g_state.originalQuery = m_queryPatch->OriginalAs<QueryFunction>();
+    }
+}
+
+void PlatformDoubles::ReportFormatSupport(const FormatSupport& support) {
+    g_state.formats = support;
+    if (!m_formatPatch)
+        m_formatPatch = std::make_unique<VtablePatch>(m_device.Get(), kDeviceCheckFormatSupportSlot,
+                                                      reinterpret_cast<void*>(&ReportedFormatSupport));
+}
+
+void PlatformDoubles::ReportAdapter(UINT vendor, UINT device, const std::wstring& description) {
+    g_state.vendor = vendor;
+    g_state.device = device;
+    g_state.description = description;
+    if (!m_adapterPatch) {
+        m_adapterPatch = std::make_unique<VtablePatch>(m_adapter.Get(), kAdapterGetDescSlot,
+                                                       reinterpret_cast<void*>(&ReportedAdapterDesc));
+        g_state.originalAdapterDesc = m_adapterPatch->OriginalAs<AdapterDescFunction>();
+    }
+}
+
+namespace {
+void PatchDesc1(std::unique_ptr<VtablePatch>& patch, IDXGIOutput* output) {
+    if (patch) return;
+    patch = std::make_unique<VtablePatch>(output, kOutputGetDesc1Slot, reinterpret_cast<void*>(&ReportedDesc1));
+    g_state.originalDesc1 = patch->OriginalAs<Desc1Function>();
+}
+}  // namespace
+
+void PlatformDoubles::ReportColorSpace(DXGI_COLOR_SPACE_TYPE colorSpace) {
+    g_state.colorSpace = colorSpace;
+    g_state.desc1Result = S_OK;
+    PatchDesc1(m_desc1Patch, m_output.Get());
+}
+
+void PlatformDoubles::FailGetDesc1(HRESULT hr) {
+    g_state.desc1Result = hr;
+    PatchDesc1(m_desc1Patch, m_output.Get());
+}
+
+void PlatformDoubles::FaultInGetDesc1() {
+    g_state.desc1Faults = true;
+    PatchDesc1(m_desc1Patch, m_output.Get());
+}
+
+void PlatformDoubles::ReplaceCreateDevice(CreateDeviceFunction replacement, HMODULE module) {
+    m_createPatch.reset();
+    if (!replacement) return;
+    m_createPatch = std::make_unique<ImportPatch>(module ? module : GetModuleHandleW(nullptr), "d3d11.dll",
+                                                  "D3D11CreateDevice", reinterpret_cast<void*>(replacement));
+    if (!g_state.originalCreate) g_state.originalCreate = m_createPatch->OriginalAs<CreateDeviceFunction>();
+}
+
+CreateDeviceFunction PlatformDoubles::OriginalCreateDevice() {
+    return g_state.originalCreate ? g_state.originalCreate : &D3D11CreateDevice;
+}
+
+}  // namespace OrvaTest
