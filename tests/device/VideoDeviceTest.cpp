@@ -15,6 +15,7 @@
 #include "host/objects/HostWindow.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/ImportPatch.h"
 
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
@@ -152,6 +153,117 @@ TEST(VideoDevice, ResetGivesANewWorkingDevice) {
     EXPECT_TRUE(logging.Logger().Contains(L"FeatureLevel: 45312"));
     // The old device is still usable by whoever holds it until they let go.
     EXPECT_TRUE(DeviceWorks(before.Get()));
+}
+
+TEST(VideoDevice, AnswersNoOtherServiceAndStoresNothing) {
+    OrvaTest::HostLogging logging;
+    ComPtr<IVideoDevice> device = CreateDevice(logging);
+    ASSERT_TRUE(device);
+    const GUID kOtherService = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const struct {
+        GUID service;
+        IID riid;
+    } cases[] = {
+        {VIDEO_DEVICE_SERVICE, IID_IVideoDevice},
+        {VIDEO_DEVICE_SERVICE, __uuidof(ID3D11DeviceContext)},
+        {VIDEO_DEVICE_SERVICE, __uuidof(IDXGIDevice)},
+        {VIDEO_DEVICE_SERVICE, IID_IUnknown},
+        {SECONDARY_DEVICE_SERVICE, IID_ICardType},
+        {SECONDARY_DEVICE_SERVICE, __uuidof(ID3D11DeviceContext)},
+        {kOtherService, __uuidof(ID3D11Device)},
+        {kOtherService, IID_ICardType},
+        {GUID{}, __uuidof(ID3D11Device)},
+    };
+    for (const auto& c : cases) {
+        void* object = reinterpret_cast<void*>(0x1234);
+        EXPECT_EQ(device->GetService(c.service, c.riid, &object), ERR_NO_DEVICE);
+        EXPECT_EQ(object, reinterpret_cast<void*>(0x1234));
+    }
+    EXPECT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), nullptr), ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, IID_ICardType, nullptr), ERR_INVALID_ARGUMENT);
+}
+
+TEST(VideoDevice, CardTypeSharesTheDeviceCount) {
+    OrvaTest::HostLogging logging;
+    ComPtr<IVideoDevice> device = CreateDevice(logging);
+    ASSERT_TRUE(device);
+    ICardType* card = nullptr;
+    ASSERT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, IID_ICardType, reinterpret_cast<void**>(&card)), 0);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(device->AddRef(), 3u);  // ours, the card type's, this one
+    EXPECT_EQ(device->Release(), 2u);
+    // The card type's IUnknown answers the device, never itself.
+    ComPtr<IVideoDevice> fromCard;
+    ASSERT_EQ(card->QueryInterface(IID_IVideoDevice, reinterpret_cast<void**>(fromCard.GetAddressOf())), S_OK);
+    EXPECT_EQ(fromCard, device);
+    void* self = reinterpret_cast<void*>(1);
+    EXPECT_EQ(card->QueryInterface(IID_ICardType, &self), E_NOINTERFACE);
+    EXPECT_EQ(self, nullptr);
+    fromCard = nullptr;
+    EXPECT_EQ(card->Release(), 1u);
+}
+
+std::vector<BSTR> g_freed;
+BSTR WINAPI AllocateNothing(const OLECHAR*) { return nullptr; }
+
+TEST(VideoDevice, AdapterDescriptionReplacesAndFreesTheHostsString) {
+    OrvaTest::HostLogging logging;
+    ComPtr<IVideoDevice> device = CreateDevice(logging);
+    ASSERT_TRUE(device);
+    using FreeFunction = void(WINAPI*)(BSTR);
+    static FreeFunction realFree = reinterpret_cast<FreeFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SysFreeString")));
+    ASSERT_NE(realFree, nullptr);
+    struct Recorder {
+        static void WINAPI Free(BSTR text) {
+            g_freed.push_back(text);
+            realFree(text);
+        }
+    };
+    g_freed.clear();
+    OrvaTest::ImportPatch freePatch(GetModuleHandleW(nullptr), "oleaut32.dll", "SysFreeString",
+                                    reinterpret_cast<void*>(&Recorder::Free));
+    ASSERT_TRUE(freePatch.Applied());
+
+    BSTR description = nullptr;
+    ASSERT_EQ(device->GetAdapterDescription(&description), 0);
+    EXPECT_TRUE(g_freed.empty());  // nothing to free yet
+    ASSERT_NE(description, nullptr);
+    const BSTR first = description;
+    const std::wstring name(first);
+    EXPECT_FALSE(name.empty());
+
+    ASSERT_EQ(device->GetAdapterDescription(&description), 0);
+    ASSERT_EQ(g_freed.size(), 1u);
+    EXPECT_EQ(g_freed[0], first);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(std::wstring(description), name);
+    EXPECT_EQ(SysStringLen(description), name.size());
+
+    // Out of memory: the old copy is freed all the same and nothing dangles.
+    {
+        OrvaTest::ImportPatch allocPatch(GetModuleHandleW(nullptr), "oleaut32.dll", "SysAllocString",
+                                         reinterpret_cast<void*>(&AllocateNothing));
+        ASSERT_TRUE(allocPatch.Applied());
+        const BSTR second = description;
+        EXPECT_EQ(device->GetAdapterDescription(&description), ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(description, nullptr);
+        ASSERT_EQ(g_freed.size(), 2u);
+        EXPECT_EQ(g_freed[1], second);
+    }
+    EXPECT_EQ(device->GetAdapterDescription(nullptr), ERR_INVALID_ARGUMENT);
+}
+
+TEST(VideoDevice, SetWindowIsAcceptedAndUsedByTheNextProbe) {
+    OrvaTest::HostLogging logging;
+    OrvaPlayer::Host::HostWindow window(320, 200);
+    ComPtr<IVideoDevice> device = CreateDevice(logging, window.Handle64());
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->SetWindow(0), 0);
+    EXPECT_EQ(device->ResetDevice(), 0);  // a window on no output still finds one
+    EXPECT_EQ(device->SetWindow(window.Handle64()), 0);
+    EXPECT_EQ(device->ResetDevice(), 0);
+    EXPECT_EQ(device->GetHdrCaps(), 8u);
 }
 
 }  // namespace
