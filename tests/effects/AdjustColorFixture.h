@@ -20,6 +20,14 @@
 namespace OrvaTest {
 
 class AdjustColorFixture : public ::testing::Test {
+public:
+    // The channels of a readback pixel as floats (R32G32B32A32 or B8G8R8A8).
+    static void Channels(const Readback& readback, UINT x, UINT y, float out[4]);
+    static Colour FromBgra(uint32_t pixel);
+    // A palette with black, white, primaries, greys and mixed colours, some
+    // with partial alpha.
+    static std::vector<uint32_t> Palette(UINT count);
+
 protected:
     void SetUp() override;
 
@@ -30,13 +38,6 @@ protected:
     // Process from a frame over `source` (its whole texture) into a new target
     // of `format`; returns the result and fills `readback` on success.
     int32_t Run(ID3D11Texture2D* source, DXGI_FORMAT format, Readback* readback);
-
-    // The channels of a readback pixel as floats (R32G32B32A32 or B8G8R8A8).
-    static void Channels(const Readback& readback, UINT x, UINT y, float out[4]);
-    static Colour FromBgra(uint32_t pixel);
-    // A palette with black, white, primaries, greys and mixed colours, some
-    // with partial alpha.
-    static std::vector<uint32_t> Palette(UINT count);
 
     D3DTestDevice m_gpu;
     HostLogging m_logging;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IImageAdjustColor.h"
+#include "IImageFactory.h"
 #include "IImageFilterEffect.h"
 #include "IVideoDevice.h"
 #include "OrvaResultCodes.h"
@@ -16,7 +17,7 @@
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/ComPtr.h"
 #include "host/objects/HostWindow.h"
-#include "tests/effects/TestImageFrame.h"
+#include "tests/effects/AdjustColorFixture.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
 
@@ -106,57 +107,67 @@ TEST(AdjustColorInterfaces, TheEffectKeepsTheHostLoggerUntilItGoes) {
     EXPECT_EQ(logging.Logger().GetSharedCount(), before);
 }
 
-// The whole path a host takes: the module's video device, the effect in
-// it, a reset of the device in between.
-TEST(AdjustColorInterfaces, RunsOnTheModulesVideoDeviceAcrossAReset) {
+// The whole path a host takes: the module's video device and image frames,
+// the effect between two frames, a device reset in between.
+TEST(AdjustColorInterfaces, AdjustsImageFramesOnTheModulesDeviceAcrossAReset) {
     OrvaPlayer::Host::HostWindow window(64, 64);
     OrvaTest::HostLogging logging;
+    VideoDeviceFactory* factory = ModuleFactory();
     ComPtr<IVideoDevice> device;
-    ASSERT_EQ(ModuleFactory()->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
+    ASSERT_EQ(factory->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
+    ComPtr<IImageFactory> images;
+    ASSERT_EQ(factory->CreateImageFactory(device.Get(), logging.Attributes(), images.GetAddressOf()), 0);
     ComPtr<IImageAdjustColor> adjust;
-    ASSERT_EQ(ModuleFactory()->CreateEffectAdjustColor(logging.Attributes(), adjust.GetAddressOf()), 0);
+    ASSERT_EQ(factory->CreateEffectAdjustColor(logging.Attributes(), adjust.GetAddressOf()), 0);
     auto effect = Query<IImageFilterEffect>(adjust.Get(), IID_IImageFilterEffect);
     ASSERT_EQ(effect->Initialize(device.Get()), 0);
-    adjust->SetSaturation(-100);
 
-    auto runOnRed = [&]() -> float {
+    const OrvaTest::AdjustSettings settings{30, -20, 50, -60};
+    adjust->SetBrightness(settings.brightness);
+    adjust->SetContrast(settings.contrast);
+    adjust->SetSaturation(settings.saturation);
+    adjust->SetTint(settings.tint);
+
+    const int32_t width = 8, height = 4;
+    std::vector<uint32_t> pixels = OrvaTest::AdjustColorFixture::Palette(width * height);
+    for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the presenter's pictures are opaque
+
+    auto adjustOnce = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ComPtr<IImageFrame> source, target;
+        ASSERT_EQ(images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, source.GetAddressOf()), 0);
+        ASSERT_EQ(images->CreateImage(width, height, target.GetAddressOf(), false), 0);
+        ASSERT_EQ(effect->Process(source.Get(), target.Get()), 0);
+
         ComPtr<ID3D11Device> d3d;
-        EXPECT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+        ASSERT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
                                      reinterpret_cast<void**>(d3d.GetAddressOf())),
                   0);
-        if (!d3d) return -1.0f;
         ComPtr<ID3D11DeviceContext> context;
         d3d->GetImmediateContext(context.GetAddressOf());
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = 4;
-        desc.Height = 4;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        std::vector<uint32_t> red(16, 0xFFFF0000);
-        D3D11_SUBRESOURCE_DATA data = {red.data(), 16, 0};
-        ComPtr<ID3D11Texture2D> source, target;
-        d3d->CreateTexture2D(&desc, &data, source.GetAddressOf());
-        desc.Format = DXGI_FORMAT_R32G32B32A32_FLOAT;
-        d3d->CreateTexture2D(&desc, nullptr, target.GetAddressOf());
-        auto sourceFrame = OrvaTest::TestImageFrame::Create(source.Get());
-        auto targetFrame = OrvaTest::TestImageFrame::Create(target.Get());
-        EXPECT_EQ(effect->Process(sourceFrame.Get(), targetFrame.Get()), 0);
-        OrvaTest::Readback readback = OrvaTest::ReadTexture(d3d.Get(), context.Get(), target.Get());
-        float green = -1.0f;
-        if (!readback.Empty()) std::memcpy(&green, readback.At(2, 2) + sizeof(float), sizeof(float));
-        return green;
+        ComPtr<ID3D11Texture2D> texture;
+        ASSERT_EQ(target->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf())), 0);
+        OrvaTest::Readback readback = OrvaTest::ReadTexture(d3d.Get(), context.Get(), texture.Get());
+        ASSERT_FALSE(readback.Empty());
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                float actual[4];
+                OrvaTest::AdjustColorFixture::Channels(readback, x, y, actual);
+                auto expected = OrvaTest::EvaluateAdjustColor(
+                    settings, OrvaTest::AdjustColorFixture::FromBgra(pixels[y * width + x]));
+                EXPECT_TRUE(OrvaTest::MatchesReference(expected, actual, 1.0f / 255.0f + OrvaTest::kFloatTolerance))
+                    << "pixel (" << x << "," << y << ")";
+            }
+        }
     };
 
-    // Red turns into its grey, 0.3086, quantised to 78.5/255.
-    EXPECT_NEAR(runOnRed() * 255.0f, 78.5f, 0.03f);
-
+    adjustOnce("before the reset");
     effect->OnDeviceLost();
+    images->OnDeviceLost();
     ASSERT_EQ(device->ResetDevice(), 0);
     effect->OnDeviceReset();
-    EXPECT_NEAR(runOnRed() * 255.0f, 78.5f, 0.03f);
+    images->OnDeviceReset();
+    adjustOnce("after the reset");
     for (const auto& message : logging.Logger().Messages())
         EXPECT_NE(message.file, L"DX11EffectAdjustColor") << std::string(message.text.begin(), message.text.end());
 }
