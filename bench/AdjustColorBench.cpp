@@ -1,0 +1,107 @@
+// Time per colour adjustment pass on a 1920 x 1080 picture, as the host
+// drives it: the module's video device and image frames, the effect in
+// between. Prints the CPU time of the call and the time until the GPU has
+// finished, per call.
+//   bench_adjust_color [calls]
+#include <d3d11.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "IImageAdjustColor.h"
+#include "IImageFactory.h"
+#include "IImageFilterEffect.h"
+#include "IVideoDevice.h"
+#include "VideoDeviceFactory.h"
+#include "frame/ComPtr.h"
+#include "host/objects/HostWindow.h"
+
+using namespace OrvaMediaAPI;
+using OrvaMediaAPI::Impl::ComPtr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void WaitForGpu(ID3D11Device* device, ID3D11DeviceContext* context) {
+    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ComPtr<ID3D11Query> query;
+    if (FAILED(device->CreateQuery(&desc, query.GetAddressOf()))) return;
+    context->End(query.Get());
+    BOOL done = FALSE;
+    while (context->GetData(query.Get(), &done, sizeof(done), 0) == S_FALSE) {
+    }
+}
+
+int Fail(const char* what, int32_t code) {
+    std::fprintf(stderr, "%s failed: %d\n", what, code);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int calls = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int32_t width = 1920, height = 1080;
+
+    HMODULE module = LoadLibraryW(L"OrvaDX11Renderer.dll");
+    using GetFactory = VideoDeviceFactory* (*)();
+    auto entry = module ? reinterpret_cast<GetFactory>(
+                              reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")))
+                        : nullptr;
+    if (!entry) return Fail("Loading OrvaDX11Renderer.dll", -1);
+    VideoDeviceFactory* factory = entry();
+
+    OrvaPlayer::Host::HostWindow window(320, 240);
+    ComPtr<IVideoDevice> device;
+    int32_t qr = factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf());
+    if (qr < 0) return Fail("CreateVideoDevice", qr);
+    ComPtr<IImageFactory> images;
+    qr = factory->CreateImageFactory(device.Get(), nullptr, images.GetAddressOf());
+    if (qr < 0) return Fail("CreateImageFactory", qr);
+    ComPtr<IImageAdjustColor> adjust;
+    qr = factory->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
+    if (qr < 0) return Fail("CreateEffectAdjustColor", qr);
+    ComPtr<IImageFilterEffect> effect;
+    adjust->QueryInterface(IID_IImageFilterEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
+    qr = effect->Initialize(device.Get());
+    if (qr < 0) return Fail("Initialize", qr);
+    adjust->SetBrightness(10);
+    adjust->SetContrast(15);
+    adjust->SetSaturation(-30);
+    adjust->SetTint(40);
+
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    ComPtr<IImageFrame> source, target;
+    qr = images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, source.GetAddressOf());
+    if (qr < 0) return Fail("CreateImageWithBits", qr);
+    qr = images->CreateImage(width, height, target.GetAddressOf(), false);
+    if (qr < 0) return Fail("CreateImage", qr);
+
+    ComPtr<ID3D11Device> d3d;
+    device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
+    ComPtr<ID3D11DeviceContext> context;
+    d3d->GetImmediateContext(context.GetAddressOf());
+
+    // Warm up: first use compiles the pipeline.
+    effect->Process(source.Get(), target.Get());
+    WaitForGpu(d3d.Get(), context.Get());
+
+    double cpuSeconds = 0.0;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < calls; ++i) {
+        const Clock::time_point before = Clock::now();
+        qr = effect->Process(source.Get(), target.Get());
+        cpuSeconds += std::chrono::duration<double>(Clock::now() - before).count();
+        if (qr < 0) return Fail("Process", qr);
+    }
+    WaitForGpu(d3d.Get(), context.Get());
+    const double totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::printf("DX11EffectAdjustColor::Process %dx%d, %d calls\n", width, height, calls);
+    std::printf("  CPU time in Process:      %.3f ms per call\n", 1000.0 * cpuSeconds / calls);
+    std::printf("  until the GPU finished:   %.3f ms per call\n", 1000.0 * totalSeconds / calls);
+    return 0;
+}
