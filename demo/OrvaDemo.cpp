@@ -8,6 +8,7 @@
 #include "demo/DemoSession.h"
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);  // keep our lines in order with the log on stderr
     OrvaDemo::DemoOptions options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
