@@ -211,17 +211,34 @@ TEST(CapabilityProbe, FormatSupportChecksStopAtTheFirstShortfall) {
     }
 }
 
-TEST(CapabilityProbe, OutputDescriptionFailureLeavesShaderOnly) {
-    PlatformDoubles doubles;
-    ASSERT_TRUE(doubles.Ready());
-    doubles.FailGetDesc1(E_FAIL);
-    doubles.ReportFormatSupport(kFullFormats);
-    HostLogging logging;
-    int32_t result = -1;
-    auto device = OrvaTest::CreateVideoDevice(logging, &result);
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(device->GetHdrCaps(), 8u);
-    EXPECT_EQ(LevelOf(logging, L"GetDesc1 failed, unable to check HDR capabilities."), 3u);
+TEST(CapabilityProbe, OutputQuestionsThatFailLeaveShaderOnly) {
+    const struct {
+        int kind;
+        const wchar_t* message;
+    } cases[] = {
+        {0, L"CreateDXGIFactory1 failed, unable to check HDR capabilities."},
+        {1, L"Query IDXGIOutput6 failed, unable to check HDR capabilities."},
+        {2, L"GetDesc1 failed, unable to check HDR capabilities."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << c.kind);
+        PlatformDoubles doubles;
+        ASSERT_TRUE(doubles.Ready());
+        doubles.ReportColorSpace(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020);
+        doubles.ReportFormatSupport(kFullFormats);
+        if (c.kind == 0) doubles.FailCreateFactory();
+        if (c.kind == 1) doubles.RefuseOutput6();
+        if (c.kind == 2) doubles.FailGetDesc1(E_FAIL);
+        HostLogging logging;
+        int32_t result = -1;
+        auto device = OrvaTest::CreateVideoDevice(logging, &result);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(device->GetHdrCaps(), 8u);
+        EXPECT_EQ(LevelOf(logging, c.message), 3u);
+        EXPECT_EQ(CountOf(logging, L"HDR caps: Shader"), 1u);
+        // The probe still reaches its end.
+        EXPECT_EQ(OrvaTest::TextsStartingWith(logging, L"CheckHdrCapabilities spent ").size(), 1u);
+    }
 }
 
 TEST(CapabilityProbe, FaultInsideTheProbeFailsCreationWithoutACrash) {

@@ -84,6 +84,44 @@ TEST(DeviceFailure, FaultInsideCreationIsADeviceException) {
     EXPECT_EQ(logging.Logger().Texts(), std::vector<std::wstring>{L"TryCreateDevices failed: qr = -19522"});
 }
 
+TEST(DeviceFailure, DxgiStepsFailWithTheirMessages) {
+    enum Step { kMultithread, kDxgiDevice, kGetAdapter, kAdapterDesc };
+    const struct {
+        Step step;
+        int32_t result;
+        const wchar_t* message;  // null: none beyond the constructor's
+    } cases[] = {
+        {kMultithread, 0, nullptr},  // no thread protection offered: carry on
+        {kDxgiDevice, ERR_FAILED, L"QueryInterface IDXGIDevice failed: hr = 0x80004002\r\n"},
+        {kGetAdapter, ERR_FAILED, L"GetAdapter failed: hr = 0x8007000E\r\n"},
+        {kAdapterDesc, ERR_FAILED, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        PlatformDoubles doubles;
+        ASSERT_TRUE(doubles.Ready());
+        switch (c.step) {
+            case kMultithread: doubles.RefuseDeviceInterface(__uuidof(ID3D10Multithread), E_NOINTERFACE); break;
+            case kDxgiDevice: doubles.RefuseDeviceInterface(__uuidof(IDXGIDevice), E_NOINTERFACE); break;
+            case kGetAdapter: doubles.FailGetAdapter(E_OUTOFMEMORY); break;
+            case kAdapterDesc: doubles.FailAdapterDesc(E_FAIL); break;
+        }
+        HostLogging logging;
+        int32_t result = 1;
+        auto device = OrvaTest::CreateVideoDevice(logging, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(static_cast<bool>(device), c.result == 0);
+        if (c.result == 0) continue;
+        std::vector<std::wstring> expected = {L"FeatureLevel: 45312"};
+        if (c.message) expected.push_back(c.message);
+        expected.push_back(L"TryCreateDevices failed: qr = -19543");
+        EXPECT_EQ(logging.Logger().Texts(), expected);
+        if (c.message) {
+            EXPECT_EQ(LevelOf(logging, c.message), 1u);
+        }
+    }
+}
+
 TEST(DeviceFailure, HdrRequiredWithoutHdrOutputGivesNoDevice) {
     const struct {
         bool setKey;

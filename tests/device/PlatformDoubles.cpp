@@ -14,16 +14,26 @@ constexpr size_t kDeviceQueryInterfaceSlot = 0;
 constexpr size_t kDeviceCheckFormatSupportSlot = 29;
 constexpr size_t kAdapterGetDescSlot = 8;
 constexpr size_t kOutputGetDesc1Slot = 27;
+constexpr size_t kOutputQueryInterfaceSlot = 0;
+constexpr size_t kDXGIDeviceGetAdapterSlot = 7;
 
 using QueryFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, REFIID, void**);
 using FormatFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, DXGI_FORMAT, UINT*);
 using AdapterDescFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIAdapter*, DXGI_ADAPTER_DESC*);
 using Desc1Function = HRESULT(STDMETHODCALLTYPE*)(IDXGIOutput6*, DXGI_OUTPUT_DESC1*);
+using OutputQueryFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIOutput*, REFIID, void**);
+using GetAdapterFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
 
 // What the patched slots answer; one test process at a time uses them.
 struct DoubleState {
     QueryFunction originalQuery = nullptr;
     FakeVideoDevice* videoDevice = nullptr;
+    IID refusedIid = {};
+    HRESULT refusedResult = S_OK;
+    HRESULT getAdapterResult = S_OK;
+    HRESULT adapterDescResult = S_OK;
+    bool reportAdapter = false;
+    OutputQueryFunction originalOutputQuery = nullptr;
     FormatSupport formats;
     AdapterDescFunction originalAdapterDesc = nullptr;
     UINT vendor = 0;
@@ -43,7 +53,29 @@ HRESULT STDMETHODCALLTYPE QueryWithVideoDevice(ID3D11Device* self, REFIID iid, v
         *object = static_cast<ID3D11VideoDevice*>(g_state.videoDevice);
         return S_OK;
     }
+    if (FAILED(g_state.refusedResult) && object && IsEqualIID(iid, g_state.refusedIid)) {
+        *object = nullptr;
+        return g_state.refusedResult;
+    }
     return g_state.originalQuery(self, iid, object);
+}
+
+HRESULT STDMETHODCALLTYPE FailingGetAdapter(IDXGIDevice*, IDXGIAdapter** adapter) {
+    *adapter = nullptr;
+    return g_state.getAdapterResult;
+}
+
+HRESULT STDMETHODCALLTYPE QueryWithoutOutput6(IDXGIOutput* self, REFIID iid, void** object) {
+    if (object && IsEqualIID(iid, __uuidof(IDXGIOutput6))) {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    return g_state.originalOutputQuery(self, iid, object);
+}
+
+HRESULT WINAPI FailingCreateFactory(REFIID, void** factory) {
+    *factory = nullptr;
+    return DXGI_ERROR_UNSUPPORTED;
 }
 
 HRESULT STDMETHODCALLTYPE ReportedFormatSupport(ID3D11Device*, DXGI_FORMAT format, UINT* support) {
@@ -60,8 +92,9 @@ HRESULT STDMETHODCALLTYPE ReportedFormatSupport(ID3D11Device*, DXGI_FORMAT forma
 }
 
 HRESULT STDMETHODCALLTYPE ReportedAdapterDesc(IDXGIAdapter* self, DXGI_ADAPTER_DESC* desc) {
+    if (FAILED(g_state.adapterDescResult)) return g_state.adapterDescResult;
     const HRESULT hr = g_state.originalAdapterDesc(self, desc);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr) || !g_state.reportAdapter) return hr;
     desc->VendorId = g_state.vendor;
     desc->DeviceId = g_state.device;
     std::memset(desc->Description, 0, sizeof(desc->Description));
@@ -166,8 +199,7 @@ PlatformDoubles::PlatformDoubles() {
     D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION,
                       m_device.GetAddressOf(), nullptr, nullptr);
     if (!m_device) return;
-    ComPtr<IDXGIDevice> dxgiDevice;
-    if (SUCCEEDED(m_device.As(&dxgiDevice))) dxgiDevice->GetAdapter(m_adapter.GetAddressOf());
+    if (SUCCEEDED(m_device.As(&m_dxgiDevice))) m_dxgiDevice->GetAdapter(m_adapter.GetAddressOf());
     ComPtr<IDXGIFactory1> factory;
     ComPtr<IDXGIAdapter1> first;
     if (SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf()))) &&
@@ -176,6 +208,9 @@ PlatformDoubles::PlatformDoubles() {
 }
 
 PlatformDoubles::~PlatformDoubles() {
+    m_factoryPatch.reset();
+    m_outputQueryPatch.reset();
+    m_getAdapterPatch.reset();
     m_createPatch.reset();
     m_desc1Patch.reset();
     m_adapterPatch.reset();
@@ -186,6 +221,16 @@ PlatformDoubles::~PlatformDoubles() {
 
 void PlatformDoubles::AnswerVideoDevice(FakeVideoDevice* fake) {
     g_state.videoDevice = fake;
+    PatchDeviceQuery();
+}
+
+void PlatformDoubles::RefuseDeviceInterface(REFIID iid, HRESULT hr) {
+    g_state.refusedIid = iid;
+    g_state.refusedResult = hr;
+    PatchDeviceQuery();
+}
+
+void PlatformDoubles::PatchDeviceQuery() {
     if (!m_queryPatch) {
         m_queryPatch = std::make_unique<VtablePatch>(m_device.Get(), kDeviceQueryInterfaceSlot,
                                                      reinterpret_cast<void*>(&QueryWithVideoDevice));
@@ -204,6 +249,36 @@ void PlatformDoubles::ReportAdapter(UINT vendor, UINT device, const std::wstring
     g_state.vendor = vendor;
     g_state.device = device;
     g_state.description = description;
+    g_state.reportAdapter = true;
+    PatchAdapterDesc();
+}
+
+void PlatformDoubles::FailAdapterDesc(HRESULT hr) {
+    g_state.adapterDescResult = hr;
+    PatchAdapterDesc();
+}
+
+void PlatformDoubles::FailGetAdapter(HRESULT hr) {
+    g_state.getAdapterResult = hr;
+    if (!m_getAdapterPatch)
+        m_getAdapterPatch = std::make_unique<VtablePatch>(m_dxgiDevice.Get(), kDXGIDeviceGetAdapterSlot,
+                                                          reinterpret_cast<void*>(&FailingGetAdapter));
+}
+
+void PlatformDoubles::RefuseOutput6() {
+    if (m_outputQueryPatch) return;
+    m_outputQueryPatch = std::make_unique<VtablePatch>(m_output.Get(), kOutputQueryInterfaceSlot,
+                                                       reinterpret_cast<void*>(&QueryWithoutOutput6));
+    g_state.originalOutputQuery = m_outputQueryPatch->OriginalAs<OutputQueryFunction>();
+}
+
+void PlatformDoubles::FailCreateFactory() {
+    if (!m_factoryPatch)
+        m_factoryPatch = std::make_unique<ImportPatch>(GetModuleHandleW(nullptr), "dxgi.dll", "CreateDXGIFactory1",
+                                                       reinterpret_cast<void*>(&FailingCreateFactory));
+}
+
+void PlatformDoubles::PatchAdapterDesc() {
     if (!m_adapterPatch) {
         m_adapterPatch = std::make_unique<VtablePatch>(m_adapter.Get(), kAdapterGetDescSlot,
                                                        reinterpret_cast<void*>(&ReportedAdapterDesc));

@@ -101,7 +101,7 @@ public:
     PlatformDoubles& operator=(const PlatformDoubles&) = delete;
     ~PlatformDoubles();
 
-    bool Ready() const { return m_device && m_adapter && m_output; }
+    bool Ready() const { return m_device && m_dxgiDevice && m_adapter && m_output; }
 
     // Direct3D devices answer ID3D11VideoDevice with `fake` (null: refuse again).
     void AnswerVideoDevice(FakeVideoDevice* fake);
@@ -114,6 +114,16 @@ public:
     void FailGetDesc1(HRESULT hr);
     // GetDesc1 raises an access violation.
     void FaultInGetDesc1();
+    // Direct3D devices refuse `iid` with `hr` (IDXGIDevice, ID3D10Multithread).
+    void RefuseDeviceInterface(REFIID iid, HRESULT hr);
+    // IDXGIDevice::GetAdapter fails with `hr`.
+    void FailGetAdapter(HRESULT hr);
+    // IDXGIAdapter::GetDesc fails with `hr`.
+    void FailAdapterDesc(HRESULT hr);
+    // Outputs refuse IDXGIOutput6.
+    void RefuseOutput6();
+    // CreateDXGIFactory1 of the test program fails.
+    void FailCreateFactory();
     // D3D11CreateDevice of the given module (the test program by default)
     // calls `replacement`; null puts the original back.
     void ReplaceCreateDevice(CreateDeviceFunction replacement, HMODULE module = nullptr);
@@ -121,13 +131,20 @@ public:
     static CreateDeviceFunction OriginalCreateDevice();
 
 private:
+    void PatchDeviceQuery();
+    void PatchAdapterDesc();
+
     OrvaMediaAPI::Impl::ComPtr<ID3D11Device> m_device;
+    OrvaMediaAPI::Impl::ComPtr<IDXGIDevice> m_dxgiDevice;
     OrvaMediaAPI::Impl::ComPtr<IDXGIAdapter> m_adapter;
     OrvaMediaAPI::Impl::ComPtr<IDXGIOutput> m_output;
     std::unique_ptr<VtablePatch> m_queryPatch;
     std::unique_ptr<VtablePatch> m_formatPatch;
     std::unique_ptr<VtablePatch> m_adapterPatch;
     std::unique_ptr<VtablePatch> m_desc1Patch;
+    std::unique_ptr<VtablePatch> m_getAdapterPatch;
+    std::unique_ptr<VtablePatch> m_outputQueryPatch;
+    std::unique_ptr<ImportPatch> m_factoryPatch;
     std::unique_ptr<ImportPatch> m_createPatch;
 };
 

@@ -4,7 +4,9 @@
 #include <dxgi.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "ICardType.h"
 #include "IVideoDevice.h"
@@ -264,6 +266,32 @@ TEST(VideoDevice, SetWindowIsAcceptedAndUsedByTheNextProbe) {
     EXPECT_EQ(device->SetWindow(window.Handle64()), 0);
     EXPECT_EQ(device->ResetDevice(), 0);
     EXPECT_EQ(device->GetHdrCaps(), 8u);
+}
+
+TEST(VideoDevice, ServiceCallsNeverSeeAResetHalfDone) {
+    OrvaTest::HostLogging logging(1);  // keep the resets quiet
+    ComPtr<IVideoDevice> device = CreateDevice(logging);
+    ASSERT_TRUE(device);
+    std::atomic<bool> done{false};
+    std::atomic<int> misses{0};
+    std::atomic<int> answers{0};
+    std::thread reader([&] {
+        while (!done) {
+            ComPtr<ID3D11Device> d3d;
+            const int32_t qr = device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                                  reinterpret_cast<void**>(d3d.GetAddressOf()));
+            if (qr != 0 || !d3d) ++misses;
+            ++answers;
+            device->GetHdrCaps();
+        }
+    });
+    int resets = 0;
+    for (int i = 0; i < 8; ++i) resets += device->ResetDevice() == 0;
+    done = true;
+    reader.join();
+    EXPECT_EQ(resets, 8);
+    EXPECT_EQ(misses, 0);
+    EXPECT_GT(answers, 0);
 }
 
 }  // namespace
