@@ -88,6 +88,7 @@ void CanvasChainFixture::DeviceLostAndReset() {
     m_context = nullptr;
     m_chain->OnDeviceLost();
     ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_logging.Logger().ClearMessages();  // the device's own report
     m_chain->OnDeviceReset();
 }
 
