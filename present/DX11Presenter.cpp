@@ -307,9 +307,11 @@ int32_t DX11Presenter::RunEffects(SIZE size, DXGI_FORMAT format) {
             continue;
         }
         if (entry.type == IMAGE_EFFECT_TYPE_FILTER) {
-            // Whatever it returns, the target holds its picture now.
-            filter->Process(m_spOutputFrame.Get(), m_spEffectTargetFrame.Get());
-            std::swap(m_spOutputFrame, m_spEffectTargetFrame);
+            // A failed effect leaves the target unwritten: keep the picture
+            // it was given, so nothing undefined reaches the screen.
+            if (filter->Process(m_spOutputFrame.Get(), m_spEffectTargetFrame.Get()) >= 0) {
+                std::swap(m_spOutputFrame, m_spEffectTargetFrame);
+            }
         } else {
             // In-place effects get no second frame.
             filter->Process(m_spOutputFrame.Get(), nullptr);

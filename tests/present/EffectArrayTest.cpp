@@ -144,6 +144,23 @@ TEST_F(EffectArray, FilterEffectsChainAndTheLastOneIsShown) {
     EXPECT_TRUE(e1->processed[0].second->GetAttributes()->HasKey(ATTR_SOURCE_WIDTH));
 }
 
+// A filter that fails has not written its target; the next effect and the
+// screen get the picture the failed one was given.
+TEST_F(EffectArray, FailedFilterIsPassedOver) {
+    ComPtr<TestEffect> good = Effect("good"), failing = Effect("failing"), last = Effect("last");
+    good->action = [&](IImageFrame*, IImageFrame* target) { Fill(target, 0xFF0000FF); };
+    failing->processResult = ERR_INVALID_STATE;
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, good.Get()), 0);
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, failing.Get()), 0);
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, last.Get()), 0);
+    last->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+    EXPECT_EQ(PaintAndJournal(), (Journal{"good:Process", "failing:Process", "last:Process"}));
+    ASSERT_EQ(last->processed.size(), 1u);
+    EXPECT_EQ(last->processed[0].first, good->processed[0].second);
+    uint32_t shown = Read(m_canvas.Get()).Pixel32(32, 18);
+    EXPECT_TRUE(Near(shown, 0xFF0000FF)) << Hex(shown);
+}
+
 TEST_F(EffectArray, DeviceLossAndResetReachTheEffectsAndThePresenterPaintsAgain) {
     ComPtr<TestEffect> e1 = Effect("e1"), e2 = Effect("e2");
     ASSERT_EQ(m_presenter->AddImageEffect(0, e1.Get()), 0);

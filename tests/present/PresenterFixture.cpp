@@ -40,7 +40,7 @@ int32_t TestEffect::Process(IImageFrame* source, IImageFrame* target) {
     Note("Process");
     processed.emplace_back(source, target);
     if (action) action(source, target);
-    return 0;
+    return processResult;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {

@@ -78,6 +78,7 @@ public:
     uint32_t type = OrvaMediaAPI::IMAGE_EFFECT_TYPE_FILTER;
     BOOL enabled = TRUE;
     int32_t initializeResult = 0;
+    int32_t processResult = 0;
     OrvaMediaAPI::IVideoDevice* initializedWith = nullptr;
     ProcessAction action;
     std::vector<std::pair<OrvaMediaAPI::IImageFrame*, OrvaMediaAPI::IImageFrame*>> processed;
