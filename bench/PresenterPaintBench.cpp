@@ -1,0 +1,132 @@
+// Time per presenter paint as the host drives it: a 1280 x 720 frame placed
+// into a 1920 x 1080 canvas, with and without the colour adjustment in the
+// effect array. Prints the CPU time of Paint and the time until the GPU has
+// finished, per paint.
+//   bench_presenter_paint [paints]
+#include <d3d11.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ICanvasChain.h"
+#include "IImageAdjustColor.h"
+#include "IImageFactory.h"
+#include "IImageFilterEffect.h"
+#include "IImagePresenter.h"
+#include "IPresentLayer.h"
+#include "IVideoDevice.h"
+#include "VideoDeviceFactory.h"
+#include "frame/ComPtr.h"
+#include "host/objects/CountingInvalidateSink.h"
+#include "host/objects/HostServices.h"
+#include "host/objects/HostWindow.h"
+#include "host/objects/ImageFrameSource.h"
+#include "host/objects/PresentationContext.h"
+
+using namespace OrvaMediaAPI;
+using OrvaMediaAPI::Impl::ComPtr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void WaitForGpu(ID3D11Device* device, ID3D11DeviceContext* context) {
+    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+    ComPtr<ID3D11Query> query;
+    if (FAILED(device->CreateQuery(&desc, query.GetAddressOf()))) return;
+    context->End(query.Get());
+    BOOL done = FALSE;
+    while (context->GetData(query.Get(), &done, sizeof(done), 0) == S_FALSE) {
+    }
+}
+
+int Fail(const char* what, int32_t code) {
+    std::fprintf(stderr, "%s failed: %d\n", what, code);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int paints = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int32_t frameWidth = 1280, frameHeight = 720;
+
+    HMODULE module = LoadLibraryW(L"OrvaDX11Renderer.dll");
+    using GetFactory = VideoDeviceFactory* (*)();
+    auto entry = module ? reinterpret_cast<GetFactory>(
+                              reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")))
+                        : nullptr;
+    if (!entry) return Fail("Loading OrvaDX11Renderer.dll", -1);
+    VideoDeviceFactory* factory = entry();
+
+    OrvaPlayer::Host::HostWindow window(320, 240);
+    ComPtr<IVideoDevice> device;
+    int32_t qr = factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf());
+    if (qr < 0) return Fail("CreateVideoDevice", qr);
+    ComPtr<ICanvasChain> chain;
+    qr = factory->CreateCanvasChain(device.Get(), nullptr, chain.GetAddressOf());
+    if (qr < 0) return Fail("CreateCanvasChain", qr);
+    ComPtr<IImageFactory> images;
+    qr = factory->CreateImageFactory(device.Get(), nullptr, images.GetAddressOf());
+    if (qr < 0) return Fail("CreateImageFactory", qr);
+
+    auto sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
+    auto services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
+    auto context = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
+        OrvaPlayer::Host::PresentationContext::Create(sink.Get(), services.Get(), device.Get()));
+    ComPtr<IImagePresenter> presenter;
+    qr = factory->CreatePresenter(context.Get(), nullptr, presenter.GetAddressOf());
+    if (qr < 0) return Fail("CreatePresenter", qr);
+    ComPtr<IPresentLayer> layer;
+    presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf()));
+
+    ComPtr<ICanvas> canvas;
+    qr = chain->CreateCanvas(1920, 1080, 0, canvas.GetAddressOf());
+    if (qr < 0) return Fail("CreateCanvas", qr);
+
+    std::vector<uint32_t> pixels(size_t(frameWidth) * frameHeight);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    ComPtr<IImageFrame> frame;
+    qr = images->CreateImageWithBits(pixels.data(), frameWidth, frameHeight, frameWidth * 4, true, frame.GetAddressOf());
+    if (qr < 0) return Fail("CreateImageWithBits", qr);
+    auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame.Get()));
+
+    ComPtr<ID3D11Device> d3d;
+    device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
+    ComPtr<ID3D11DeviceContext> immediate;
+    d3d->GetImmediateContext(immediate.GetAddressOf());
+
+    auto run = [&](const char* what) -> int {
+        presenter->SetInputFrame(source.Get(), 0);
+        layer->Paint(canvas.Get());  // warm up: first use builds the frames and the pipeline
+        WaitForGpu(d3d.Get(), immediate.Get());
+        double cpuSeconds = 0.0;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < paints; ++i) {
+            presenter->SetInputFrame(source.Get(), 0);  // a new frame each time, as in playback
+            const Clock::time_point before = Clock::now();
+            int32_t result = layer->Paint(canvas.Get());
+            cpuSeconds += std::chrono::duration<double>(Clock::now() - before).count();
+            if (result < 0) return Fail("Paint", result);
+        }
+        WaitForGpu(d3d.Get(), immediate.Get());
+        const double totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("DX11Presenter::Paint %dx%d into 1920x1080, %s, %d paints\n", frameWidth, frameHeight, what, paints);
+        std::printf("  CPU time in Paint:        %.3f ms per paint\n", 1000.0 * cpuSeconds / paints);
+        std::printf("  until the GPU finished:   %.3f ms per paint\n", 1000.0 * totalSeconds / paints);
+        return 0;
+    };
+
+    if (run("no effect") != 0) return 1;
+
+    ComPtr<IImageAdjustColor> adjust;
+    qr = factory->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
+    if (qr < 0) return Fail("CreateEffectAdjustColor", qr);
+    ComPtr<IImageEffect> effect;
+    adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
+    qr = presenter->AddImageEffect(-1, effect.Get());
+    if (qr < 0) return Fail("AddImageEffect", qr);
+    adjust->SetSaturation(-30);
+    return run("colour adjustment in the effect array");
+}
