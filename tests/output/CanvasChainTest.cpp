@@ -2,7 +2,9 @@
 // resizing, off-screen canvases, device loss and present failures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "OrvaResultCodes.h"
 #include "device/DX11VideoDevice.h"
@@ -345,6 +347,45 @@ TEST_F(CanvasChainTest, AnswersItsThreeInterfacesOnOneObject) {
     void* other = reinterpret_cast<void*>(1);
     EXPECT_EQ(m_chain->QueryInterface(IID_ICanvas, &other), E_NOINTERFACE);
     EXPECT_EQ(other, nullptr);
+}
+
+TEST_F(CanvasChainTest, PresentingCapturingAndSwitchingFromSeveralThreads) {
+    constexpr int kRounds = 25;
+    std::atomic<int> failures{0};
+    std::thread presenter([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ComPtr<ICanvas> canvas;
+            const int32_t result = m_chain->BeginPresent(canvas.GetAddressOf());
+            if (result != 0 || !canvas) {
+                ++failures;
+                continue;
+            }
+            canvas->Clear(nullptr, 0x00102030u + i);
+            if (m_chain->EndPresent(canvas.Get()) != 0) ++failures;
+        }
+    });
+    std::thread capturer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            ComPtr<ICanvas> canvas;
+            OrvaPlayer::Common::IMemoryBuffer* image = nullptr;
+            if (m_chain->CreateCanvas(96, 54, 1, canvas.GetAddressOf()) != 0 ||
+                m_chain->GetCurrentImage(canvas.Get(), &image) != 0 || !image)
+                ++failures;
+            if (image) image->Release();
+        }
+    });
+    std::thread switcher([&] {
+        Hdr10MetaData record = {};
+        record.valid = 1;
+        for (int i = 0; i < kRounds; ++i) {
+            record.maxCLL = uint16_t(i);
+            if (m_chain->SetHdr10Metadata(&record) != 0 || m_chain->EnableHdr10Output(i % 2 == 0) != 0) ++failures;
+        }
+    });
+    presenter.join();
+    capturer.join();
+    switcher.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 // --- preconditions ---------------------------------------------------------------
