@@ -152,6 +152,32 @@ TEST_F(CanvasChainCreation, RefusedSwapChainFailsTheCreation) {
     EXPECT_EQ(LevelOf(L"CreateSwapChain failed: qr = -19542"), 1u);
 }
 
+TEST_F(CanvasChainCreation, FailedResetLeavesTheFailureAsStatusUntilAGoodOne) {
+    ASSERT_EQ(Create(), 0);
+    m_chain->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_logging.Logger().ClearMessages();
+    g_creation.result = DXGI_ERROR_UNSUPPORTED;
+    m_chain->OnDeviceReset();
+    const auto messages = m_logging.Logger().Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, L"CreateSwapChain failed: qr = -19542");
+    EXPECT_EQ(messages[1].function, L"OrvaMediaAPI::Impl::DX11CanvasChain::OnDeviceReset");
+    int32_t result = 0;
+    ComPtr<ICanvas> canvas = Begin(&result);
+    EXPECT_EQ(result, ERR_CREATE_RESOURCE);
+    EXPECT_FALSE(canvas);
+    EXPECT_EQ(m_chain->CreateCanvas(8, 8, 0, canvas.GetAddressOf()), ERR_CREATE_RESOURCE);
+
+    g_creation.result = S_OK;
+    m_chain->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_chain->OnDeviceReset();
+    canvas = Begin(&result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(canvas);
+}
+
 // --- presentation ----------------------------------------------------------------
 
 class CanvasChainTest : public CanvasChainFixture {};
