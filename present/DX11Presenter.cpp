@@ -203,7 +203,14 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     if (IsEmpty(dest)) return result;
     const SIZE size{dest.right - dest.left, dest.bottom - dest.top};
     const bool flip = m_flip != (input->GetFlip() == FLIP_VERTICAL);
-    const TexCoordSet finalCoords = ComputeTexCoords(frameSize, canvasSize, rotation, m_mirror, flip, mode);
+    // The fill crop keeps the shape the picture is shown with: its
+    // aspect-corrected size, measured against the canvas in the texture's own
+    // axes (turned back by a quarter turn). The stored size alone would crop
+    // anamorphic and turned pictures to the wrong shape.
+    const SIZE cropSize = GetDisplaySize(frameSize, numerator, denominator, ROTATION_NONE);
+    const bool quarterTurn = rotation == ROTATION_90 || rotation == ROTATION_270;
+    const SIZE cropCanvas = quarterTurn ? SIZE{canvasSize.cy, canvasSize.cx} : canvasSize;
+    const TexCoordSet finalCoords = ComputeTexCoords(cropSize, cropCanvas, rotation, m_mirror, flip, mode);
 
     qr = DrawIntoOutputFrame(texture.Get(), size, desc.Format);
     if (qr < 0) return qr;

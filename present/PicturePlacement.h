@@ -35,8 +35,9 @@ SIZE GetDisplaySize(SIZE frame, int32_t aspectNumerator, int32_t aspectDenominat
 RECT PlacePicture(SIZE canvas, SIZE picture, uint32_t mode);
 
 // Texture coordinates of the destination quad: fill-mode crop, rotation, then
-// mirror, then flip. `frame` is the stored size. A rotation above 3 counts as
-// no rotation, a mode outside 1 to 6 as mode 1.
+// mirror, then flip. The crop makes `frame` cover `canvas` with its shape
+// kept, both in the texture's axes. A rotation above 3 counts as no
+// rotation, a mode outside 1 to 6 as mode 1.
 TexCoordSet ComputeTexCoords(SIZE frame, SIZE canvas, uint32_t rotation, bool mirror, bool flip, uint32_t mode);
 
 }  // namespace OrvaMediaAPI::Impl

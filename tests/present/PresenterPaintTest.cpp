@@ -2,7 +2,10 @@
 // with where the placement rules put each quadrant of a pattern frame.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "OrvaResultCodes.h"
+#include "frame/MultithreadLock.h"
 #include "tests/present/PresenterFixture.h"
 
 using namespace OrvaMediaAPI;
@@ -241,6 +244,50 @@ TEST_F(PresenterPaint, AlphaBlendMixesIntoTheCanvasOnly) {
     ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
     pixel = Read(canvas.Get()).Pixel32(32, 32);
     EXPECT_TRUE(Near(pixel, 0x8000FF00)) << Hex(pixel);
+}
+
+// Fill crops the picture as it is shown: turned and aspect-corrected. Each
+// frame carries a red band on the side that must (or must not) be cropped.
+TEST_F(PresenterPaint, FillCropsThePictureAsItIsShown) {
+    auto banded = [&](int width, int height, bool columns, int band) {
+        ComPtr<IImageFrame> frame = SolidFrame(width, height, kTopRight);
+        ComPtr<ID3D11Texture2D> texture;
+        frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
+        std::vector<uint32_t> red(size_t(width) * height, kTopLeft);
+        D3D11_BOX box = {0, 0, 0, UINT(columns ? band : width), UINT(columns ? height : band), 1};
+        MultithreadLock lock(Context());
+        Context()->UpdateSubresource(texture.Get(), 0, &box, red.data(), UINT(width * 4), 0);
+        return frame;
+    };
+    auto countRed = [&](DX11Canvas* canvas) {
+        OrvaTest::Readback pixels = Read(canvas);
+        size_t count = 0;
+        for (UINT y = 0; y < pixels.height; ++y)
+            for (UINT x = 0; x < pixels.width; ++x) count += Near(pixels.Pixel32(x, y), kTopLeft, 40) ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(m_presenter->SetDisplayMode(DISPLAY_MODE_FILL), 0);
+
+    // 160 x 90 turned a quarter: the long side runs down the 180-pixel canvas
+    // height, so about a third is cut from each end of it, the red 30 % too.
+    Hand(banded(160, 90, true, 48).Get());
+    ASSERT_EQ(m_presenter->SetRotation(ROTATION_90), 0);
+    ComPtr<DX11Canvas> turned = MakeCanvas(320, 180);
+    ASSERT_EQ(m_layer->Paint(turned.Get()), 0);
+    EXPECT_EQ(countRed(turned.Get()), 0u);
+    EXPECT_TRUE(Near(Read(turned.Get()).Pixel32(160, 2), kTopRight));
+
+    // 90 x 90 stored, shown 16:9: it fits a 16:9 canvas uncropped, so the red
+    // top 20 % is all there.
+    ASSERT_EQ(m_presenter->SetRotation(ROTATION_NONE), 0);
+    ComPtr<IImageFrame> anamorphic = banded(90, 90, false, 18);
+    anamorphic->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, 16);
+    anamorphic->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 9);
+    Hand(anamorphic.Get());
+    ComPtr<DX11Canvas> wide = MakeCanvas(320, 180);
+    ASSERT_EQ(m_layer->Paint(wide.Get()), 0);
+    EXPECT_TRUE(Near(Read(wide.Get()).Pixel32(160, 2), kTopLeft));
+    EXPECT_NEAR(double(countRed(wide.Get())), 320.0 * 36, 320.0 * 3);
 }
 
 TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
