@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "OrvaResultCodes.h"
+#include "effects/DX11EffectAdjustColor.h"
+#include "frame/LoggerHolder.h"
 #include "tests/effects/AdjustColorFixture.h"
+#include "tests/support/ImportPatch.h"
 #include "tests/support/VtablePatch.h"
 
 namespace {
@@ -26,6 +29,8 @@ constexpr const wchar_t* kNotInitialized = L"No device, not initialized or devic
 // ID3D11Device and ID3D11DeviceContext slots.
 constexpr size_t kCreateBufferSlot = 3;
 constexpr size_t kCreateShaderResourceViewSlot = 7;
+constexpr size_t kCreateInputLayoutSlot = 11;
+constexpr size_t kCreateVertexShaderSlot = 12;
 constexpr size_t kCreatePixelShaderSlot = 15;
 constexpr size_t kMapSlot = 14;
 
@@ -45,6 +50,17 @@ HRESULT STDMETHODCALLTYPE RefuseCreatePixelShader(ID3D11Device*, const void*, SI
     if (shader) *shader = nullptr;
     return E_OUTOFMEMORY;
 }
+HRESULT STDMETHODCALLTYPE RefuseCreateVertexShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                                   ID3D11VertexShader** shader) {
+    if (shader) *shader = nullptr;
+    return E_FAIL;
+}
+HRESULT STDMETHODCALLTYPE RefuseCreateInputLayout(ID3D11Device*, const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*,
+                                                  SIZE_T, ID3D11InputLayout** layout) {
+    if (layout) *layout = nullptr;
+    return E_INVALIDARG;
+}
+LPVOID WINAPI LockNothing(HGLOBAL) { return nullptr; }
 HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
                                     D3D11_MAPPED_SUBRESOURCE*) {
     return DXGI_ERROR_DEVICE_REMOVED;
@@ -258,6 +274,84 @@ TEST_F(AdjustColorLifecycle, FailuresInsideProcessLeaveTheContextAsFound) {
     ComPtr<ID3D11RenderTargetView> current;
     m_gpu.Context()->OMGetRenderTargets(1, current.GetAddressOf(), nullptr);
     EXPECT_EQ(current.Get(), sentinelView.Get());
+}
+
+struct CreationFault {
+    const char* name;
+    size_t slot;            // ID3D11Device slot, or 0 for the program lock
+    void* replacement;
+    const wchar_t* message;  // null: the step fails without a message of its own
+};
+
+// Each step of building the device objects, failing in Initialize and in a
+// rebuild: the step's own message (if any) once, then the caller's, each at
+// level 1 under its own function, and ERR_CREATE_RESOURCE.
+TEST_F(AdjustColorLifecycle, EveryCreationStepFailureIsReportedOnceOnBothPaths) {
+    const CreationFault faults[] = {
+        {"vertex program", kCreateVertexShaderSlot, reinterpret_cast<void*>(&RefuseCreateVertexShader),
+         L"CreateVertexShader failed: hr = 0x80004005"},
+        {"input layout", kCreateInputLayoutSlot, reinterpret_cast<void*>(&RefuseCreateInputLayout),
+         L"CreateInputLayout failed: hr = 0x80070057"},
+        {"pixel program", kCreatePixelShaderSlot, reinterpret_cast<void*>(&RefuseCreatePixelShader),
+         L"CreatePixelShader failed: hr = 0x8007000E"},
+        {"constant buffer", kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer),
+         L"CreateBuffer failed: hr = 0x8007000E"},
+        {"program lock", 0, reinterpret_cast<void*>(&LockNothing), nullptr},
+    };
+    const std::wstring kFile = L"DX11EffectAdjustColor";
+    const std::wstring kCreate = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::CreateDeviceResources";
+
+    auto expectReport = [&](const wchar_t* stepMessage, const wchar_t* callerMessage, const wchar_t* caller) {
+        auto messages = m_logging.Logger().Messages();
+        const size_t expected = stepMessage ? 2u : 1u;
+        ASSERT_EQ(messages.size(), expected);
+        if (stepMessage) {
+            EXPECT_EQ(messages[0].text, stepMessage);
+            EXPECT_EQ(messages[0].function, kCreate);
+        }
+        for (const auto& message : messages) {
+            EXPECT_EQ(message.level, 1u);
+            EXPECT_EQ(message.file, kFile);
+        }
+        EXPECT_EQ(messages.back().text, callerMessage);
+        EXPECT_EQ(messages.back().function, caller);
+    };
+    auto fail = [&](const CreationFault& fault, auto&& step) {
+        if (fault.slot == 0) {
+            ImportPatch patch(GetModuleHandleW(nullptr), "kernel32.dll", "LockResource", fault.replacement);
+            ASSERT_TRUE(patch.Applied());
+            step();
+        } else {
+            VtablePatch patch(m_gpu.Device(), fault.slot, fault.replacement);
+            step();
+        }
+    };
+
+    for (const CreationFault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ComPtr<IImageAdjustColor> adjust;
+        ASSERT_EQ(Impl::DX11EffectAdjustColor::CreateInstance(
+                      Impl::LoggerHolder::FromAttributes(m_logging.Attributes()), adjust.GetAddressOf()),
+                  0);
+        ComPtr<IImageFilterEffect> effect;
+        ASSERT_EQ(adjust.As(IID_IImageFilterEffect, reinterpret_cast<void**>(effect.GetAddressOf())), S_OK);
+
+        m_logging.Logger().ClearMessages();
+        int32_t qr = 0;
+        fail(fault, [&] { qr = effect->Initialize(m_videoDevice.Get()); });
+        EXPECT_EQ(qr, ERR_CREATE_RESOURCE);
+        expectReport(fault.message, L"CreateDeviceResources failed: qr = -19542\r\n",
+                     L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Initialize");
+
+        // A good rebuild, then one that fails at the same step.
+        effect->OnDeviceLost();
+        effect->OnDeviceReset();
+        effect->OnDeviceLost();
+        m_logging.Logger().ClearMessages();
+        fail(fault, [&] { effect->OnDeviceReset(); });
+        expectReport(fault.message, L"CreateDeviceResources failed: qr = -19542",
+                     L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::OnDeviceReset");
+    }
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ const AdjustCase kCases[] = {
     {"tint -50", {0, 0, 0, -50}},
     {"tint 100", {0, 0, 0, 100}},
     {"tint -100", {0, 0, 0, -100}},
+    // stored unclamped
+    {"saturation 250", {0, 0, 250, 0}},
+    {"brightness 150", {150, 0, 0, 0}},
+    {"tint 150", {0, 0, 0, 150}},
     {"all four", {20, 35, -40, 70}},
 };
 
