@@ -4,6 +4,7 @@
 
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
+#include "image/DX11ImageFrame.h"
 #include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
 #include "tests/support/VtablePatch.h"
@@ -194,6 +195,14 @@ TEST_F(PresenterPreconditions, ViolationsAreFatal) {
                 "OnFatalError: DX11Presenter\\(.*DX11Presenter::CreateInstance");
     EXPECT_EXIT(DX11Presenter::CreateInstance(LoggerHolder(), m_context.Get(), nullptr), ::testing::ExitedWithCode(3),
                 "DX11Presenter::CreateInstance");
+
+    // An input frame without a texture.
+    ComPtr<IImageFrame> empty;
+    ASSERT_EQ(DX11ImageFrame::CreateInstance(nullptr, Device(), 32, 32, empty.GetAddressOf()), 0);
+    Hand(empty.Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(32, 32);
+    EXPECT_EXIT(m_layer->Paint(canvas.Get()), ::testing::ExitedWithCode(3),
+                "OnFatalError: DX11Presenter\\(.*DX11Presenter::Paint");
 }
 
 TEST_F(PresenterPreconditions, ConstructionNeedsEveryHostObjectAndAD3D11Device) {
