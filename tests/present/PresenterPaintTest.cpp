@@ -125,6 +125,56 @@ TEST_F(PresenterPaint, MirrorFlipAndTheFramesOwnFlip) {
     }
 }
 
+// A square frame of random texels painted 1:1: every canvas pixel must be
+// exactly the texel the turn, mirror and flip bring there (any half-texel
+// slip would blend neighbours).
+TEST_F(PresenterPaint, OneToOnePaintMatchesTheCpuMappingTexelForTexel) {
+    constexpr int N = 64;
+    std::vector<uint32_t> texels(size_t(N) * N);
+    uint32_t seed = 12345;
+    for (uint32_t& texel : texels) {
+        seed = seed * 1664525u + 1013904223u;
+        texel = 0xFF000000u | (seed >> 8);
+    }
+    ComPtr<IImageFrame> frame = SolidFrame(N, N, 0);
+    {
+        ComPtr<ID3D11Texture2D> texture;
+        frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
+        MultithreadLock lock(Context());
+        Context()->UpdateSubresource(texture.Get(), 0, nullptr, texels.data(), N * 4, 0);
+    }
+    auto texel = [&](int x, int y) { return texels[size_t(y) * N + x]; };
+    // Where the canvas pixel (x, y) comes from, turning first, then the
+    // mirror, then the flip, all on screen.
+    auto expected = [&](uint32_t rotation, bool mirror, bool flip, int x, int y) {
+        if (flip) y = N - 1 - y;
+        if (mirror) x = N - 1 - x;
+        switch (rotation) {
+            case 1: return texel(y, N - 1 - x);
+            case 2: return texel(N - 1 - x, N - 1 - y);
+            case 3: return texel(N - 1 - y, x);
+            default: return texel(x, y);
+        }
+    };
+    for (uint32_t rotation = 0; rotation < 4; ++rotation) {
+        for (int variant = 0; variant < 4; ++variant) {
+            const bool mirror = variant & 1, flip = variant & 2;
+            Hand(frame.Get());
+            ASSERT_EQ(m_presenter->SetRotation(rotation), 0);
+            ASSERT_EQ(m_presenter->SetMirror(mirror), 0);
+            ASSERT_EQ(m_presenter->SetFlip(flip), 0);
+            ComPtr<DX11Canvas> canvas = MakeCanvas(N, N);
+            ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+            OrvaTest::Readback pixels = Read(canvas.Get());
+            int wrong = 0;
+            for (int y = 0; y < N; ++y) {
+                for (int x = 0; x < N; ++x) wrong += Near(pixels.Pixel32(x, y), expected(rotation, mirror, flip, x, y), 1) ? 0 : 1;
+            }
+            EXPECT_EQ(wrong, 0) << "rotation " << rotation << ", mirror " << mirror << ", flip " << flip;
+        }
+    }
+}
+
 TEST_F(PresenterPaint, FramesOwnRotationAddsToTheSetting) {
     ComPtr<IImageFrame> frame = PatternFrame(160, 90);
     frame->GetAttributes()->SetUINT32(ATTR_ROTATION, ROTATION_90);
