@@ -52,7 +52,8 @@ void AdjustColorFixture::Channels(const Readback& readback, UINT x, UINT y, floa
         std::memcpy(out, readback.At(x, y), 4 * sizeof(float));
         return;
     }
-    Rgba c = DecodeB8G8R8A8(readback.Pixel32(x, y));
+    Rgba c = readback.format == DXGI_FORMAT_R10G10B10A2_UNORM ? DecodeR10G10B10A2(readback.Pixel32(x, y))
+                                                              : DecodeB8G8R8A8(readback.Pixel32(x, y));
     out[0] = c.r;
     out[1] = c.g;
     out[2] = c.b;

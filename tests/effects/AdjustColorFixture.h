@@ -21,7 +21,8 @@ namespace OrvaTest {
 
 class AdjustColorFixture : public ::testing::Test {
 public:
-    // The channels of a readback pixel as floats (R32G32B32A32 or B8G8R8A8).
+    // The channels of a readback pixel as floats (R32G32B32A32, B8G8R8A8 or
+    // R10G10B10A2).
     static void Channels(const Readback& readback, UINT x, UINT y, float out[4]);
     static Colour FromBgra(uint32_t pixel);
     // A palette with black, white, primaries, greys and mixed colours, some

@@ -136,6 +136,39 @@ TEST_F(AdjustColorPixels, EightBitTargetWithinOneCodeValue) {
     }
 }
 
+// HDR10 pictures are R10G10B10A2: views take the textures' own format, and
+// the 10-bit target is within one of its code values of the evaluation.
+TEST_F(AdjustColorPixels, TenBitFramesKeepTheirFormat) {
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    const UINT width = 8, height = 4;
+    const std::vector<uint32_t> palette = Palette(width * height);
+    std::vector<uint32_t> pixels;
+    std::vector<Colour> inputs;
+    for (uint32_t bgra : palette) {
+        const Colour c = FromBgra(bgra);
+        pixels.push_back(EncodeR10G10B10A2(Rgba{c.r, c.g, c.b, c.a}));
+        const Rgba stored = DecodeR10G10B10A2(pixels.back());
+        inputs.push_back(Colour{stored.r, stored.g, stored.b, stored.a});
+    }
+    ComPtr<ID3D11Texture2D> source = m_gpu.CreateTexture(width, height, DXGI_FORMAT_R10G10B10A2_UNORM, pixels.data());
+    const AdjustSettings settings{-30, 25, 60, 45};
+    Apply(settings);
+    Readback readback;
+    ASSERT_EQ(Run(source.Get(), DXGI_FORMAT_R10G10B10A2_UNORM, &readback), 0);
+    ASSERT_EQ(readback.format, DXGI_FORMAT_R10G10B10A2_UNORM);
+    for (UINT y = 0; y < height; ++y) {
+        for (UINT x = 0; x < width; ++x) {
+            float actual[4];
+            Channels(readback, x, y, actual);
+            ReferencePixel expected = EvaluateAdjustColor(settings, inputs[y * width + x]);
+            EXPECT_TRUE(MatchesReference(expected, actual, 1.0f / 1023.0f + kFloatTolerance))
+                << "pixel (" << x << "," << y << "): " << actual[0] << " " << actual[1] << " " << actual[2] << " "
+                << actual[3] << ", expected " << expected.value[0] << " " << expected.value[1] << " "
+                << expected.value[2] << " " << expected.value[3];
+        }
+    }
+}
+
 // A frame smaller than its texture: only its top-left region is read, and
 // only the same region of the target is written.
 TEST_F(AdjustColorPixels, FrameSmallerThanItsTextureTouchesOnlyItsRegion) {
