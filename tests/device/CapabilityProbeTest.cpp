@@ -2,6 +2,7 @@
 // branches Wine cannot reach.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
 using OrvaTest::CountOf;
+using OrvaTest::FakeOutput;
 using OrvaTest::FakeVideoDevice;
 using OrvaTest::FormatSupport;
 using OrvaTest::HostLogging;
@@ -170,6 +172,94 @@ TEST(CapabilityProbe, Hdr10OutputWithFullFormatSupportIsSupportedAndEnabled) {
     EXPECT_EQ(device->ResetDevice(), ERR_DEVICE_CREATE);
     EXPECT_EQ(device->GetHdrCaps(), 8u);
     EXPECT_TRUE(logging.Logger().Contains(L"Not support HDR, use DX9."));
+}
+
+TEST(CapabilityProbe, HdrStateComesFromTheOutputShowingMostOfTheWindow) {
+    const RECT kLeft = {0, 0, 1920, 1080};
+    const RECT kRight = {1920, 0, 3840, 1080};
+    constexpr auto kHdr = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+    constexpr auto kSdr = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+    struct Output {
+        RECT desktop;
+        DXGI_COLOR_SPACE_TYPE colorSpace;
+        HRESULT descResult;
+    };
+    const struct {
+        const char* name;
+        RECT window;
+        bool windowKnown;
+        std::vector<Output> outputs;
+        int chosen;
+    } cases[] = {
+        {"mostly on the second", {1500, 100, 2500, 700}, true, {{kLeft, kSdr, S_OK}, {kRight, kHdr, S_OK}}, 1},
+        {"mostly on the first", {1000, 100, 2200, 700}, true, {{kLeft, kHdr, S_OK}, {kRight, kSdr, S_OK}}, 0},
+        {"tie keeps the earlier", {1400, 100, 2440, 700}, true, {{kLeft, kSdr, S_OK}, {kRight, kHdr, S_OK}}, 0},
+        {"on no output", {5000, 5000, 5100, 5100}, true, {{kLeft, kHdr, S_OK}, {kRight, kSdr, S_OK}}, 0},
+        {"window rectangle unknown", {1500, 100, 2500, 700}, false, {{kLeft, kHdr, S_OK}, {kRight, kSdr, S_OK}}, 0},
+        // An output that cannot say where it is takes no part.
+        {"first output without a place",
+         {2000, 100, 2500, 700},
+         true,
+         {{kRight, kSdr, E_FAIL}, {kLeft, kSdr, S_OK}, {kRight, kHdr, S_OK}},
+         2},
+    };
+    const HWND kWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10020));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlatformDoubles doubles;
+        ASSERT_TRUE(doubles.Ready());
+        doubles.ReportFormatSupport(kFullFormats);
+        std::vector<std::unique_ptr<FakeOutput>> outputs;
+        std::vector<FakeOutput*> listed;
+        for (const Output& o : c.outputs) {
+            outputs.push_back(std::make_unique<FakeOutput>(o.desktop, o.colorSpace, o.descResult));
+            listed.push_back(outputs.back().get());
+        }
+        doubles.ListOutputs(listed);
+        ASSERT_TRUE(doubles.ReportWindowRect(c.window, c.windowKnown));
+
+        HostLogging logging;
+        int32_t result = -1;
+        auto device = OrvaTest::CreateVideoDevice(logging, &result, reinterpret_cast<uint64_t>(kWindow));
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(device->GetHdrCaps(), c.outputs[c.chosen].colorSpace == kHdr ? 9u : 8u);
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            EXPECT_EQ(outputs[i]->desc1Calls, static_cast<int>(i) == c.chosen ? 1 : 0) << "output " << i;
+            EXPECT_EQ(outputs[i]->references, 0) << "output " << i << " kept";
+        }
+        const auto asked = doubles.WindowRectQueries();
+        ASSERT_FALSE(asked.empty());
+        for (HWND window : asked) EXPECT_EQ(window, kWindow);
+    }
+}
+
+TEST(CapabilityProbe, NextProbeAsksAboutTheWindowGivenBySetWindow) {
+    PlatformDoubles doubles;
+    ASSERT_TRUE(doubles.Ready());
+    doubles.ReportFormatSupport(kFullFormats);
+    FakeOutput sdr({0, 0, 1920, 1080}, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709);
+    FakeOutput hdr({1920, 0, 3840, 1080}, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020);
+    doubles.ListOutputs({&sdr, &hdr});
+    ASSERT_TRUE(doubles.ReportWindowRect({100, 100, 900, 700}));
+    const HWND first = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10020));
+    const HWND second = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10040));
+
+    HostLogging logging;
+    int32_t result = -1;
+    auto device = OrvaTest::CreateVideoDevice(logging, &result, reinterpret_cast<uint64_t>(first));
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(device->GetHdrCaps(), 8u);
+
+    // The window moved to the HDR monitor and the host said so.
+    ASSERT_TRUE(doubles.ReportWindowRect({2000, 100, 2800, 700}));
+    EXPECT_EQ(device->SetWindow(reinterpret_cast<uint64_t>(second)), 0);
+    const size_t before = doubles.WindowRectQueries().size();
+    EXPECT_EQ(device->GetHdrCaps(), 8u) << "SetWindow alone probes nothing";
+    ASSERT_EQ(device->ResetDevice(), 0);
+    EXPECT_EQ(device->GetHdrCaps(), 9u);
+    const auto asked = doubles.WindowRectQueries();
+    ASSERT_GT(asked.size(), before);
+    for (size_t i = before; i < asked.size(); ++i) EXPECT_EQ(asked[i], second);
 }
 
 TEST(CapabilityProbe, FormatSupportChecksStopAtTheFirstShortfall) {

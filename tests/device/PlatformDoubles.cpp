@@ -16,6 +16,7 @@ constexpr size_t kAdapterGetDescSlot = 8;
 constexpr size_t kOutputGetDesc1Slot = 27;
 constexpr size_t kOutputQueryInterfaceSlot = 0;
 constexpr size_t kDXGIDeviceGetAdapterSlot = 7;
+constexpr size_t kAdapterEnumOutputsSlot = 7;
 
 using QueryFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, REFIID, void**);
 using FormatFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, DXGI_FORMAT, UINT*);
@@ -23,6 +24,7 @@ using AdapterDescFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIAdapter*, DXGI_ADAP
 using Desc1Function = HRESULT(STDMETHODCALLTYPE*)(IDXGIOutput6*, DXGI_OUTPUT_DESC1*);
 using OutputQueryFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIOutput*, REFIID, void**);
 using GetAdapterFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIDevice*, IDXGIAdapter**);
+using EnumOutputsFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIAdapter*, UINT, IDXGIOutput**);
 
 // What the patched slots answer; one test process at a time uses them.
 struct DoubleState {
@@ -44,6 +46,11 @@ struct DoubleState {
     HRESULT desc1Result = S_OK;
     bool desc1Faults = false;
     CreateDeviceFunction originalCreate = nullptr;
+    std::vector<FakeOutput*> outputs;
+    EnumOutputsFunction originalEnumOutputs = nullptr;
+    RECT windowRect = {};
+    bool windowRectSucceeds = true;
+    std::vector<HWND> windowRectQueries;
 };
 DoubleState g_state;
 
@@ -71,6 +78,36 @@ HRESULT STDMETHODCALLTYPE QueryWithoutOutput6(IDXGIOutput* self, REFIID iid, voi
         return E_NOINTERFACE;
     }
     return g_state.originalOutputQuery(self, iid, object);
+}
+
+bool CalledFromThisProgram(void* returnAddress) {
+    HMODULE caller = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(returnAddress), &caller);
+    return caller == GetModuleHandleW(nullptr);
+}
+
+// Only the module's code, linked into this program, sees the listed outputs:
+// Direct3D's own device creation enumerates outputs too and gets the real ones.
+HRESULT STDMETHODCALLTYPE ListedOutputs(IDXGIAdapter* self, UINT index, IDXGIOutput** output) {
+    if (!CalledFromThisProgram(__builtin_return_address(0))) return g_state.originalEnumOutputs(self, index, output);
+    if (index >= g_state.outputs.size()) {
+        *output = nullptr;
+        return DXGI_ERROR_NOT_FOUND;
+    }
+    g_state.outputs[index]->AddRef();
+    *output = g_state.outputs[index];
+    return S_OK;
+}
+
+BOOL WINAPI ReportedWindowRect(HWND window, RECT* rect) {
+    g_state.windowRectQueries.push_back(window);
+    if (!g_state.windowRectSucceeds) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = g_state.windowRect;
+    return TRUE;
 }
 
 HRESULT WINAPI FailingCreateFactory(REFIID, void** factory) {
@@ -125,6 +162,38 @@ HRESULT FakeVideoDevice::QueryInterface(REFIID iid, void** object) {
     }
     *object = nullptr;
     return E_NOINTERFACE;
+}
+
+HRESULT FakeOutput::QueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    const IID* answered[] = {&IID_IUnknown,           &__uuidof(IDXGIObject),  &__uuidof(IDXGIOutput),
+                             &__uuidof(IDXGIOutput1), &__uuidof(IDXGIOutput2), &__uuidof(IDXGIOutput3),
+                             &__uuidof(IDXGIOutput4), &__uuidof(IDXGIOutput5), &__uuidof(IDXGIOutput6)};
+    for (const IID* known : answered) {
+        if (!IsEqualIID(iid, *known)) continue;
+        AddRef();
+        *object = static_cast<IDXGIOutput6*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT FakeOutput::GetDesc(DXGI_OUTPUT_DESC* desc) {
+    if (FAILED(descResult)) return descResult;
+    *desc = {};
+    desc->DesktopCoordinates = desktop;
+    desc->AttachedToDesktop = TRUE;
+    return S_OK;
+}
+
+HRESULT FakeOutput::GetDesc1(DXGI_OUTPUT_DESC1* desc) {
+    ++desc1Calls;
+    *desc = {};
+    desc->DesktopCoordinates = desktop;
+    desc->AttachedToDesktop = TRUE;
+    desc->ColorSpace = colorSpace;
+    return S_OK;
 }
 
 class FakeProcessorEnumerator final : public ID3D11VideoProcessorEnumerator {
@@ -208,6 +277,8 @@ PlatformDoubles::PlatformDoubles() {
 }
 
 PlatformDoubles::~PlatformDoubles() {
+    m_windowRectPatch.reset();
+    m_enumOutputsPatch.reset();
     m_factoryPatch.reset();
     m_outputQueryPatch.reset();
     m_getAdapterPatch.reset();
@@ -271,6 +342,25 @@ void PlatformDoubles::RefuseOutput6() {
                                                        reinterpret_cast<void*>(&QueryWithoutOutput6));
     g_state.originalOutputQuery = m_outputQueryPatch->OriginalAs<OutputQueryFunction>();
 }
+
+void PlatformDoubles::ListOutputs(const std::vector<FakeOutput*>& outputs) {
+    g_state.outputs = outputs;
+    if (m_enumOutputsPatch) return;
+    m_enumOutputsPatch = std::make_unique<VtablePatch>(m_adapter.Get(), kAdapterEnumOutputsSlot,
+                                                       reinterpret_cast<void*>(&ListedOutputs));
+    g_state.originalEnumOutputs = m_enumOutputsPatch->OriginalAs<EnumOutputsFunction>();
+}
+
+bool PlatformDoubles::ReportWindowRect(const RECT& rect, bool succeeds) {
+    g_state.windowRect = rect;
+    g_state.windowRectSucceeds = succeeds;
+    if (!m_windowRectPatch)
+        m_windowRectPatch = std::make_unique<ImportPatch>(GetModuleHandleW(nullptr), "user32.dll", "GetWindowRect",
+                                                          reinterpret_cast<void*>(&ReportedWindowRect));
+    return m_windowRectPatch->Applied();
+}
+
+std::vector<HWND> PlatformDoubles::WindowRectQueries() const { return g_state.windowRectQueries; }
 
 void PlatformDoubles::FailCreateFactory() {
     if (!m_factoryPatch)

@@ -77,6 +77,61 @@ private:
     std::unique_ptr<FakeProcessorEnumerator> m_enumerator;
 };
 
+// A display output at a given place on the desktop in a given colour space.
+// Lives on the test's stack.
+class FakeOutput final : public IDXGIOutput6 {
+public:
+    FakeOutput(const RECT& desktop, DXGI_COLOR_SPACE_TYPE colorSpace, HRESULT descResult = S_OK)
+        : desktop(desktop), colorSpace(colorSpace), descResult(descResult) {}
+    FakeOutput(const FakeOutput&) = delete;
+    FakeOutput& operator=(const FakeOutput&) = delete;
+
+    RECT desktop;
+    DXGI_COLOR_SPACE_TYPE colorSpace;
+    HRESULT descResult;   // what GetDesc returns
+    int desc1Calls = 0;
+    std::atomic<long> references{0};  // outstanding references handed out
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetParent(REFIID, void** parent) override {
+        *parent = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* desc) override;
+    HRESULT STDMETHODCALLTYPE GetDisplayModeList(DXGI_FORMAT, UINT, UINT*, DXGI_MODE_DESC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindClosestMatchingMode(const DXGI_MODE_DESC*, DXGI_MODE_DESC*, IUnknown*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE WaitForVBlank() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TakeOwnership(IUnknown*, WINBOOL) override { return E_NOTIMPL; }
+    void STDMETHODCALLTYPE ReleaseOwnership() override {}
+    HRESULT STDMETHODCALLTYPE GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetGammaControl(DXGI_GAMMA_CONTROL*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDisplaySurface(IDXGISurface*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDisplaySurfaceData(IDXGISurface*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFrameStatistics(DXGI_FRAME_STATISTICS*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDisplayModeList1(DXGI_FORMAT, UINT, UINT*, DXGI_MODE_DESC1*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindClosestMatchingMode1(const DXGI_MODE_DESC1*, DXGI_MODE_DESC1*, IUnknown*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplaySurfaceData1(IDXGIResource*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DuplicateOutput(IUnknown*, IDXGIOutputDuplication**) override { return E_NOTIMPL; }
+    WINBOOL STDMETHODCALLTYPE SupportsOverlays() override { return FALSE; }
+    HRESULT STDMETHODCALLTYPE CheckOverlaySupport(DXGI_FORMAT, IUnknown*, UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CheckOverlayColorSpaceSupport(DXGI_FORMAT, DXGI_COLOR_SPACE_TYPE, IUnknown*,
+                                                            UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DuplicateOutput1(IUnknown*, UINT, UINT, const DXGI_FORMAT*,
+                                               IDXGIOutputDuplication**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_OUTPUT_DESC1* desc) override;
+    HRESULT STDMETHODCALLTYPE CheckHardwareCompositionSupport(UINT*) override { return E_NOTIMPL; }
+};
+
 // Format support as a driver would report it.
 struct FormatSupport {
     HRESULT rgb10a2Result = S_OK;
@@ -122,6 +177,13 @@ public:
     void FailAdapterDesc(HRESULT hr);
     // Outputs refuse IDXGIOutput6.
     void RefuseOutput6();
+    // Every adapter lists these outputs, in this order, instead of its own.
+    void ListOutputs(const std::vector<FakeOutput*>& outputs);
+    // GetWindowRect of the test program answers `rect` for any window, or
+    // fails when `succeeds` is false; WindowRectQueries lists the windows asked
+    // about. False when the import could not be patched.
+    bool ReportWindowRect(const RECT& rect, bool succeeds = true);
+    std::vector<HWND> WindowRectQueries() const;
     // CreateDXGIFactory1 of the test program fails.
     void FailCreateFactory();
     // D3D11CreateDevice of the given module (the test program by default)
@@ -144,6 +206,8 @@ private:
     std::unique_ptr<VtablePatch> m_desc1Patch;
     std::unique_ptr<VtablePatch> m_getAdapterPatch;
     std::unique_ptr<VtablePatch> m_outputQueryPatch;
+    std::unique_ptr<VtablePatch> m_enumOutputsPatch;
+    std::unique_ptr<ImportPatch> m_windowRectPatch;
     std::unique_ptr<ImportPatch> m_factoryPatch;
     std::unique_ptr<ImportPatch> m_createPatch;
 };
