@@ -145,9 +145,18 @@ TEST(VideoDevice, ResetGivesANewWorkingDevice) {
     ASSERT_TRUE(device);
     ComPtr<ID3D11Device> before = D3DDeviceOf(device.Get());
     ASSERT_TRUE(before);
+    // State left bound on the old context must not keep its objects alive.
+    ComPtr<ID3D11DeviceContext> oldContext;
+    before->GetImmediateContext(oldContext.GetAddressOf());
+    D3D11_VIEWPORT viewport = {0, 0, 16, 16, 0, 1};
+    oldContext->RSSetViewports(1, &viewport);
     logging.Logger().ClearMessages();
 
     EXPECT_EQ(device->ResetDevice(), 0);
+    UINT viewports = 1;
+    oldContext->RSGetViewports(&viewports, &viewport);
+    EXPECT_EQ(viewports, 0u) << "the old context was not cleared";
+    oldContext = nullptr;
     ComPtr<ID3D11Device> after = D3DDeviceOf(device.Get());
     ASSERT_TRUE(after);
     EXPECT_NE(after, before);
