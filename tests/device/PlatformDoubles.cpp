@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(_MSC_VER)
+#include <intrin.h>
+#define ORVA_TEST_RETURN_ADDRESS() _ReturnAddress()
+#else
+#define ORVA_TEST_RETURN_ADDRESS() __builtin_return_address(0)
+#endif
+
 namespace OrvaTest {
 
 using OrvaMediaAPI::Impl::ComPtr;
@@ -90,7 +97,7 @@ bool CalledFromThisProgram(void* returnAddress) {
 // Only the module's code, linked into this program, sees the listed outputs:
 // Direct3D's own device creation enumerates outputs too and gets the real ones.
 HRESULT STDMETHODCALLTYPE ListedOutputs(IDXGIAdapter* self, UINT index, IDXGIOutput** output) {
-    if (!CalledFromThisProgram(__builtin_return_address(0))) return g_state.originalEnumOutputs(self, index, output);
+    if (!CalledFromThisProgram(ORVA_TEST_RETURN_ADDRESS())) return g_state.originalEnumOutputs(self, index, output);
     if (index >= g_state.outputs.size()) {
         *output = nullptr;
         return DXGI_ERROR_NOT_FOUND;
