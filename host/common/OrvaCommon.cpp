@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <windows.h>
+
 #include "host/common/AttributeStore.h"
 #include "host/common/MemoryBufferFactory.h"
 
@@ -12,8 +14,10 @@ namespace OrvaPlayer::Common {
 void OnFatalError(const wchar_t* file, int32_t line, const wchar_t* function) {
     fwprintf(stderr, L"OnFatalError: %ls(%d): %ls\n", file ? file : L"?", line, function ? function : L"?");
     fflush(stderr);
-    // A development host never returns from a broken precondition.
-    _exit(3);
+    // A development host never returns from a broken precondition. No
+    // orderly teardown either: the module's state is not to be trusted now.
+    TerminateProcess(GetCurrentProcess(), 3);
+    std::abort();
 }
 
 void CreateAttributes(IAttributes** attributes) {
