@@ -173,8 +173,10 @@ int32_t DX11ImageFrame::Update(const void* pixels, int32_t width, int32_t height
             }
         }
     } else {
-        const size_t sourcePixel = sourcePitch / static_cast<size_t>(width);
-        const size_t targetPixel = targetPitch / static_cast<size_t>(width);
+        // A pixel is 4 bytes on both sides. Deriving it from pitch / width
+        // would shift every column whenever a source or mapped row is padded.
+        constexpr size_t sourcePixel = 4;
+        constexpr size_t targetPixel = 4;
         for (uint32_t i = 0; i < rectCount; ++i) {
             // Clipped to the texture; what lies outside it is neither read nor written.
             const int32_t left = std::max<int32_t>(rects[i].left, 0);

@@ -17,9 +17,10 @@ using UnmapFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, 
 
 GuardedMapping* GuardedMapping::s_active = nullptr;
 
-GuardedMapping::GuardedMapping(ID3D11DeviceContext* context)
+GuardedMapping::GuardedMapping(ID3D11DeviceContext* context, UINT extraRowPitch)
     : m_map(context, kMapSlot, reinterpret_cast<void*>(&GuardedMapping::Map)),
-      m_unmap(context, kUnmapSlot, reinterpret_cast<void*>(&GuardedMapping::Unmap)) {
+      m_unmap(context, kUnmapSlot, reinterpret_cast<void*>(&GuardedMapping::Unmap)),
+      m_extraRowPitch(extraRowPitch) {
     s_active = this;
 }
 
@@ -36,12 +37,18 @@ HRESULT GuardedMapping::Map(ID3D11DeviceContext* self, ID3D11Resource* resource,
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
     // Exactly the rows the texture has: the last row's padding is inside.
-    active->m_size = static_cast<size_t>(mapped->RowPitch) * desc.Height;
-    active->m_buffer = std::make_unique<GuardedBuffer>(active->m_size);
+    const UINT pitch = mapped->RowPitch + active->m_extraRowPitch;
+    active->m_rows = desc.Height;
+    active->m_buffer = std::make_unique<GuardedBuffer>(static_cast<size_t>(pitch) * desc.Height);
     active->m_real = mapped->pData;
     active->m_rowPitch = mapped->RowPitch;
-    std::memcpy(active->m_buffer->Data(), mapped->pData, active->m_size);
+    std::memset(active->m_buffer->Data(), 0xCD, active->m_buffer->Size());
+    for (size_t row = 0; row < active->m_rows; ++row)
+        std::memcpy(active->m_buffer->Data() + row * pitch, static_cast<uint8_t*>(mapped->pData) + row * mapped->RowPitch,
+                    mapped->RowPitch);
     mapped->pData = active->m_buffer->Data();
+    mapped->RowPitch = pitch;
+    mapped->DepthPitch = pitch * desc.Height;
     ++active->m_redirected;
     return hr;
 }
@@ -50,7 +57,10 @@ void GuardedMapping::Unmap(ID3D11DeviceContext* self, ID3D11Resource* resource, 
     GuardedMapping* active = s_active;
     if (active->m_buffer) {
         if (!active->m_buffer->FrontIntact()) active->m_frontIntact = false;
-        std::memcpy(active->m_real, active->m_buffer->Data(), active->m_size);
+        const size_t pitch = active->m_rowPitch + active->m_extraRowPitch;
+        for (size_t row = 0; row < active->m_rows; ++row)
+            std::memcpy(static_cast<uint8_t*>(active->m_real) + row * active->m_rowPitch,
+                        active->m_buffer->Data() + row * pitch, active->m_rowPitch);
         active->m_buffer.reset();
     }
     active->m_unmap.OriginalAs<UnmapFn>()(self, resource, subresource);

@@ -1,6 +1,8 @@
 // Hands every write mapping of one context out in a guarded buffer instead of
 // the driver's memory, and copies it through on Unmap. A write past the end
-// of the mapped texture faults; one before its start is reported.
+// of the mapped texture faults; one before its start is reported. With
+// `extraRowPitch` the rows handed out are that much longer than the driver's,
+// as drivers that align rows to large boundaries give them.
 #pragma once
 
 #include <d3d11.h>
@@ -14,7 +16,7 @@ namespace OrvaTest {
 
 class GuardedMapping {
 public:
-    explicit GuardedMapping(ID3D11DeviceContext* context);
+    explicit GuardedMapping(ID3D11DeviceContext* context, UINT extraRowPitch = 0);
     GuardedMapping(const GuardedMapping&) = delete;
     GuardedMapping& operator=(const GuardedMapping&) = delete;
     ~GuardedMapping();
@@ -35,7 +37,8 @@ private:
     VtablePatch m_unmap;
     std::unique_ptr<GuardedBuffer> m_buffer;
     void* m_real = nullptr;
-    size_t m_size = 0;
+    UINT m_extraRowPitch = 0;
+    size_t m_rows = 0;
     int m_redirected = 0;
     UINT m_rowPitch = 0;
     bool m_frontIntact = true;

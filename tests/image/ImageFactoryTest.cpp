@@ -143,6 +143,7 @@ struct BitsCase {
     int width, height;
     int pitch;  // 0: tight
     bool topDown;
+    UINT mappedPadding;  // bytes added to each mapped row of the staging texture
 };
 
 TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
@@ -152,6 +153,9 @@ TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
         // Far more than any mapped row: only the mapped pitch of each row is taken.
         {"pitch beyond the mapped row", 3, 3, 8192, true},
         {"pitch beyond the mapped row, bottom-up", 3, 3, 8192, false},
+        // Mapped rows longer than the source's: each row starts at its own mapped row.
+        {"padded mapping top-down", 5, 3, 0, true, 236},
+        {"padded mapping bottom-up", 5, 3, 24, false, 492},
     };
     for (const BitsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +163,7 @@ TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
         auto source = PatternSource(c.width, c.height, pitch, c.topDown);
         ComPtr<IImageFrame> frame;
         {
-            OrvaTest::GuardedMapping guard(Context().Get());
+            OrvaTest::GuardedMapping guard(Context().Get(), c.mappedPadding);
             ASSERT_EQ(m_factory->CreateImageWithBits(source->Data(), c.width, c.height, pitch, c.topDown,
                                                      frame.GetAddressOf()),
                       0);

@@ -336,4 +336,45 @@ TEST_F(ImageFrameTest, UpdateRectanglesWithPaddedSourceStayInsideBothBuffers) {
     EXPECT_TRUE(guard.FrontIntact());
 }
 
+struct PaddedRectCase {
+    const char* name;
+    int sourcePadding;  // bytes beyond width * 4 in each source row
+    UINT mappedPadding;  // bytes added to each mapped row
+    bool topDown;
+};
+
+// Rows longer than their pixels, on either side: every column still lands
+// where it belongs, and each copy stays inside both rows.
+TEST_F(ImageFrameTest, UpdateRectanglesWithPaddedRowsKeepTheirColumns) {
+    const int width = 8, height = 4;
+    const PaddedRectCase cases[] = {
+        {"padded source", 64, 0, true},
+        {"padded mapping", 0, 224, true},
+        {"both padded", 20, 480, true},
+        {"both padded, bottom-up", 36, 224, false},
+    };
+    const std::vector<RECT> rects = {{0, 0, width, 2}, {6, 2, 50, 9}, {1, 3, 3, 4}};
+    for (const PaddedRectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pitch = width * 4 + c.sourcePadding;
+        ComPtr<IImageFrame> frame = DynamicFrame(width, height);
+        auto source = PatternSource(width, height, pitch, c.topDown);
+        {
+            OrvaTest::GuardedMapping guard(m_gpu.Context(), c.mappedPadding);
+            EXPECT_EQ(frame->Update(source->Data(), width, height, pitch, c.topDown, rects.data(),
+                                    uint32_t(rects.size())),
+                      0);
+            EXPECT_EQ(guard.Redirected(), 1);
+            EXPECT_TRUE(guard.FrontIntact());
+        }
+        OrvaTest::Readback back = Read();
+        ASSERT_FALSE(back.Empty());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (Inside(rects, x, y)) {
+                    ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+                }
+    }
+}
+
 }  // namespace
