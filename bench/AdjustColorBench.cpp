@@ -16,57 +16,33 @@
 #include "IVideoDevice.h"
 #include "VideoDeviceFactory.h"
 #include "frame/ComPtr.h"
-#include "host/objects/HostWindow.h"
+#include "bench/BenchHost.h"
 
 using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-void WaitForGpu(ID3D11Device* device, ID3D11DeviceContext* context) {
-    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
-    ComPtr<ID3D11Query> query;
-    if (FAILED(device->CreateQuery(&desc, query.GetAddressOf()))) return;
-    context->End(query.Get());
-    BOOL done = FALSE;
-    while (context->GetData(query.Get(), &done, sizeof(done), 0) == S_FALSE) {
-    }
-}
-
-int Fail(const char* what, int32_t code) {
-    std::fprintf(stderr, "%s failed: %d\n", what, code);
-    return 1;
-}
-
-}  // namespace
+using OrvaBench::BenchHost;
 
 int main(int argc, char** argv) {
     const int calls = argc > 1 ? std::atoi(argv[1]) : 100;
     const int32_t width = 1920, height = 1080;
 
-    HMODULE module = LoadLibraryW(L"OrvaDX11Renderer.dll");
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = module ? reinterpret_cast<GetFactory>(
-                              reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")))
-                        : nullptr;
-    if (!entry) return Fail("Loading OrvaDX11Renderer.dll", -1);
-    VideoDeviceFactory* factory = entry();
-
-    OrvaPlayer::Host::HostWindow window(320, 240);
-    ComPtr<IVideoDevice> device;
-    int32_t qr = factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf());
-    if (qr < 0) return Fail("CreateVideoDevice", qr);
+    BenchHost host(320, 240);
+    if (!host.Ready()) return 1;
+    VideoDeviceFactory* factory = host.Factory();
+    ComPtr<IVideoDevice> device(host.Device());
+    int32_t qr = 0;
     ComPtr<IImageFactory> images;
     qr = factory->CreateImageFactory(device.Get(), nullptr, images.GetAddressOf());
-    if (qr < 0) return Fail("CreateImageFactory", qr);
+    if (qr < 0) return BenchHost::Fail("CreateImageFactory", qr);
     ComPtr<IImageAdjustColor> adjust;
     qr = factory->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
-    if (qr < 0) return Fail("CreateEffectAdjustColor", qr);
+    if (qr < 0) return BenchHost::Fail("CreateEffectAdjustColor", qr);
     ComPtr<IImageFilterEffect> effect;
     adjust->QueryInterface(IID_IImageFilterEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
     qr = effect->Initialize(device.Get());
-    if (qr < 0) return Fail("Initialize", qr);
+    if (qr < 0) return BenchHost::Fail("Initialize", qr);
     adjust->SetBrightness(10);
     adjust->SetContrast(15);
     adjust->SetSaturation(-30);
@@ -76,18 +52,13 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     ComPtr<IImageFrame> source, target;
     qr = images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, source.GetAddressOf());
-    if (qr < 0) return Fail("CreateImageWithBits", qr);
+    if (qr < 0) return BenchHost::Fail("CreateImageWithBits", qr);
     qr = images->CreateImage(width, height, target.GetAddressOf(), false);
-    if (qr < 0) return Fail("CreateImage", qr);
-
-    ComPtr<ID3D11Device> d3d;
-    device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
-    ComPtr<ID3D11DeviceContext> context;
-    d3d->GetImmediateContext(context.GetAddressOf());
+    if (qr < 0) return BenchHost::Fail("CreateImage", qr);
 
     // Warm up: first use compiles the pipeline.
     effect->Process(source.Get(), target.Get());
-    WaitForGpu(d3d.Get(), context.Get());
+    host.WaitForGpu();
 
     double cpuSeconds = 0.0;
     const Clock::time_point start = Clock::now();
@@ -95,9 +66,9 @@ int main(int argc, char** argv) {
         const Clock::time_point before = Clock::now();
         qr = effect->Process(source.Get(), target.Get());
         cpuSeconds += std::chrono::duration<double>(Clock::now() - before).count();
-        if (qr < 0) return Fail("Process", qr);
+        if (qr < 0) return BenchHost::Fail("Process", qr);
     }
-    WaitForGpu(d3d.Get(), context.Get());
+    host.WaitForGpu();
     const double totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf("DX11EffectAdjustColor::Process %dx%d, %d calls\n", width, height, calls);

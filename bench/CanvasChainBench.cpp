@@ -10,18 +10,15 @@
 #include "IVideoDevice.h"
 #include "VideoDeviceFactory.h"
 #include "frame/ComPtr.h"
-#include "host/objects/HostWindow.h"
+#include "bench/BenchHost.h"
 
 using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-namespace {
+using OrvaBench::BenchHost;
 
-int Fail(const char* what, int32_t code) {
-    std::fprintf(stderr, "%s failed: %d\n", what, code);
-    return 1;
-}
+namespace {
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -32,21 +29,14 @@ int main(int argc, char** argv) {
     const int captures = argc > 2 ? std::atoi(argv[2]) : 20;
     const int width = 1920, height = 1080;
 
-    HMODULE module = LoadLibraryW(L"OrvaDX11Renderer.dll");
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = module ? reinterpret_cast<GetFactory>(
-                              reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")))
-                        : nullptr;
-    if (!entry) return Fail("Loading OrvaDX11Renderer.dll", -1);
-    VideoDeviceFactory* factory = entry();
-
-    OrvaPlayer::Host::HostWindow window(width, height);
-    ComPtr<IVideoDevice> device;
-    int32_t qr = factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf());
-    if (qr < 0) return Fail("CreateVideoDevice", qr);
+    BenchHost host(width, height);
+    if (!host.Ready()) return 1;
+    VideoDeviceFactory* factory = host.Factory();
+    ComPtr<IVideoDevice> device(host.Device());
+    int32_t qr = 0;
     ComPtr<ICanvasChain> chain;
     qr = factory->CreateCanvasChain(device.Get(), nullptr, chain.GetAddressOf());
-    if (qr < 0) return Fail("CreateCanvasChain", qr);
+    if (qr < 0) return BenchHost::Fail("CreateCanvasChain", qr);
 
     // The first frame fits the buffers to the window; it is not counted.
     for (int i = 0; i <= frames; ++i) {
@@ -54,10 +44,10 @@ int main(int argc, char** argv) {
         if (i == 1) start = Clock::now();
         ComPtr<ICanvas> canvas;
         qr = chain->BeginPresent(canvas.GetAddressOf());
-        if (qr != 0) return Fail("BeginPresent", qr);
+        if (qr != 0) return BenchHost::Fail("BeginPresent", qr);
         canvas->Clear(nullptr, 0x00FF8040u + i);
         qr = chain->EndPresent(canvas.Get());
-        if (qr != 0) return Fail("EndPresent", qr);
+        if (qr != 0) return BenchHost::Fail("EndPresent", qr);
         if (i == frames && frames > 0)
             std::printf("present %dx%d: %.3f ms per frame over %d frames\n", width, height,
                         Milliseconds(Clock::now() - start) / frames, frames);
@@ -65,14 +55,14 @@ int main(int argc, char** argv) {
 
     ComPtr<ICanvas> canvas;
     qr = chain->CreateCanvas(width, height, 1, canvas.GetAddressOf());
-    if (qr != 0) return Fail("CreateCanvas", qr);
+    if (qr != 0) return BenchHost::Fail("CreateCanvas", qr);
     canvas->Clear(nullptr, 0x00336699);
     const Clock::time_point start = Clock::now();
     uint32_t bytes = 0;
     for (int i = 0; i < captures; ++i) {
         ComPtr<OrvaPlayer::Common::IMemoryBuffer> image;
         qr = chain->GetCurrentImage(canvas.Get(), image.GetAddressOf());
-        if (qr != 0) return Fail("GetCurrentImage", qr);
+        if (qr != 0) return BenchHost::Fail("GetCurrentImage", qr);
         bytes = image->GetSize();
     }
     if (captures > 0)

@@ -18,10 +18,10 @@
 #include "IPresentLayer.h"
 #include "IVideoDevice.h"
 #include "VideoDeviceFactory.h"
+#include "bench/BenchHost.h"
 #include "frame/ComPtr.h"
 #include "host/objects/CountingInvalidateSink.h"
 #include "host/objects/HostServices.h"
-#include "host/objects/HostWindow.h"
 #include "host/objects/ImageFrameSource.h"
 #include "host/objects/PresentationContext.h"
 
@@ -29,47 +29,23 @@ using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-void WaitForGpu(ID3D11Device* device, ID3D11DeviceContext* context) {
-    D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
-    ComPtr<ID3D11Query> query;
-    if (FAILED(device->CreateQuery(&desc, query.GetAddressOf()))) return;
-    context->End(query.Get());
-    BOOL done = FALSE;
-    while (context->GetData(query.Get(), &done, sizeof(done), 0) == S_FALSE) {
-    }
-}
-
-int Fail(const char* what, int32_t code) {
-    std::fprintf(stderr, "%s failed: %d\n", what, code);
-    return 1;
-}
-
-}  // namespace
+using OrvaBench::BenchHost;
 
 int main(int argc, char** argv) {
     const int paints = argc > 1 ? std::atoi(argv[1]) : 100;
     const int32_t frameWidth = 1280, frameHeight = 720;
 
-    HMODULE module = LoadLibraryW(L"OrvaDX11Renderer.dll");
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = module ? reinterpret_cast<GetFactory>(
-                              reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")))
-                        : nullptr;
-    if (!entry) return Fail("Loading OrvaDX11Renderer.dll", -1);
-    VideoDeviceFactory* factory = entry();
-
-    OrvaPlayer::Host::HostWindow window(320, 240);
-    ComPtr<IVideoDevice> device;
-    int32_t qr = factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf());
-    if (qr < 0) return Fail("CreateVideoDevice", qr);
+    BenchHost host(320, 240);
+    if (!host.Ready()) return 1;
+    VideoDeviceFactory* factory = host.Factory();
+    ComPtr<IVideoDevice> device(host.Device());
+    int32_t qr = 0;
     ComPtr<ICanvasChain> chain;
     qr = factory->CreateCanvasChain(device.Get(), nullptr, chain.GetAddressOf());
-    if (qr < 0) return Fail("CreateCanvasChain", qr);
+    if (qr < 0) return BenchHost::Fail("CreateCanvasChain", qr);
     ComPtr<IImageFactory> images;
     qr = factory->CreateImageFactory(device.Get(), nullptr, images.GetAddressOf());
-    if (qr < 0) return Fail("CreateImageFactory", qr);
+    if (qr < 0) return BenchHost::Fail("CreateImageFactory", qr);
 
     auto sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
     auto services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
@@ -77,30 +53,25 @@ int main(int argc, char** argv) {
         OrvaPlayer::Host::PresentationContext::Create(sink.Get(), services.Get(), device.Get()));
     ComPtr<IImagePresenter> presenter;
     qr = factory->CreatePresenter(context.Get(), nullptr, presenter.GetAddressOf());
-    if (qr < 0) return Fail("CreatePresenter", qr);
+    if (qr < 0) return BenchHost::Fail("CreatePresenter", qr);
     ComPtr<IPresentLayer> layer;
     presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf()));
 
     ComPtr<ICanvas> canvas;
     qr = chain->CreateCanvas(1920, 1080, 0, canvas.GetAddressOf());
-    if (qr < 0) return Fail("CreateCanvas", qr);
+    if (qr < 0) return BenchHost::Fail("CreateCanvas", qr);
 
     std::vector<uint32_t> pixels(size_t(frameWidth) * frameHeight);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     ComPtr<IImageFrame> frame;
     qr = images->CreateImageWithBits(pixels.data(), frameWidth, frameHeight, frameWidth * 4, true, frame.GetAddressOf());
-    if (qr < 0) return Fail("CreateImageWithBits", qr);
+    if (qr < 0) return BenchHost::Fail("CreateImageWithBits", qr);
     auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame.Get()));
-
-    ComPtr<ID3D11Device> d3d;
-    device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
-    ComPtr<ID3D11DeviceContext> immediate;
-    d3d->GetImmediateContext(immediate.GetAddressOf());
 
     auto run = [&](const char* what) -> int {
         presenter->SetInputFrame(source.Get(), 0);
         layer->Paint(canvas.Get());  // warm up: first use builds the frames and the pipeline
-        WaitForGpu(d3d.Get(), immediate.Get());
+        host.WaitForGpu();
         double cpuSeconds = 0.0;
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < paints; ++i) {
@@ -108,9 +79,9 @@ int main(int argc, char** argv) {
             const Clock::time_point before = Clock::now();
             int32_t result = layer->Paint(canvas.Get());
             cpuSeconds += std::chrono::duration<double>(Clock::now() - before).count();
-            if (result < 0) return Fail("Paint", result);
+            if (result < 0) return BenchHost::Fail("Paint", result);
         }
-        WaitForGpu(d3d.Get(), immediate.Get());
+        host.WaitForGpu();
         const double totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("DX11Presenter::Paint %dx%d into 1920x1080, %s, %d paints\n", frameWidth, frameHeight, what, paints);
         std::printf("  CPU time in Paint:        %.3f ms per paint\n", 1000.0 * cpuSeconds / paints);
@@ -122,11 +93,11 @@ int main(int argc, char** argv) {
 
     ComPtr<IImageAdjustColor> adjust;
     qr = factory->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
-    if (qr < 0) return Fail("CreateEffectAdjustColor", qr);
+    if (qr < 0) return BenchHost::Fail("CreateEffectAdjustColor", qr);
     ComPtr<IImageEffect> effect;
     adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
     qr = presenter->AddImageEffect(-1, effect.Get());
-    if (qr < 0) return Fail("AddImageEffect", qr);
+    if (qr < 0) return BenchHost::Fail("AddImageEffect", qr);
     adjust->SetSaturation(-30);
     return run("colour adjustment in the effect array");
 }
