@@ -322,6 +322,15 @@ TEST_F(ImageFactoryTest, PreconditionsAreFatal) {
                 ::testing::ExitedWithCode(3), bits);
     EXPECT_EXIT({ m_factory->CreateImageWithBits(pixels, 2, 2, 0, true, &frame); exit(0); },
                 ::testing::ExitedWithCode(3), bits);
+    // A reset that finds no Direct3D device cannot leave the factory usable.
+    const char* reset = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
+    EXPECT_EXIT(
+        {
+            OrvaTest::VtablePatch patch(m_device.Get(), kGetServiceSlot, reinterpret_cast<void*>(&NoService));
+            m_factory->OnDeviceReset();
+            exit(0);
+        },
+        ::testing::ExitedWithCode(3), reset);
 }
 
 // A host's view, through the DLL's exported factory.
