@@ -243,18 +243,11 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
                 // The frame goes on in whatever format the buffers now have;
                 // the next BeginPresent tries the switch again.
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "InternalEableHdr10Output failed.";
-                hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
-                if (FAILED(hr)) {
-                    ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-                        << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
-                    return ERR_FAILED;
-                }
-            } else {
-                hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
-                if (FAILED(hr)) {
-                    ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "Get buffer failed.";
-                    return ERR_FAILED;
-                }
+            }
+            hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+            if (FAILED(hr)) {
+                ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "Get buffer failed.";
+                return ERR_FAILED;
             }
             backBuffer->GetDesc(&desc);
         }

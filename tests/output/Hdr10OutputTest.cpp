@@ -9,6 +9,7 @@
 #include "output/DX11CanvasChain.h"
 #include "tests/output/CanvasChainFixture.h"
 #include "tests/output/SwapChain4Answer.h"
+#include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
@@ -300,6 +301,60 @@ TEST_F(Hdr10Output, FailedSwitchesGoOnInTheCurrentFormatAndRetry) {
         EXPECT_EQ(Frame(), c.format);
         EXPECT_EQ(Count(c.message), c.switchFails ? 2u : 1u);
         EXPECT_EQ(m_script.Calls().empty(), !c.switchFails);
+    }
+}
+
+// GetBuffer (slot 9) of every swap chain fails at its n-th call.
+int g_getBufferCalls = 0;
+int g_getBufferFailsAt = 0;
+using GetBufferFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, REFIID, void**);
+GetBufferFunction g_getBufferOriginal = nullptr;
+HRESULT STDMETHODCALLTYPE FailingGetBuffer(IDXGISwapChain* swapChain, UINT index, REFIID iid, void** surface) {
+    if (++g_getBufferCalls == g_getBufferFailsAt) {
+        *surface = nullptr;
+        return DXGI_ERROR_INVALID_CALL;
+    }
+    return g_getBufferOriginal(swapChain, index, iid, surface);
+}
+
+TEST_F(Hdr10Output, BackBufferThatCannotBeFetchedFailsTheFrame) {
+    struct Case {
+        const char* name;
+        bool hdr10;
+        bool switchFails;
+        int failsAt;
+        std::vector<std::wstring> messages;
+        DXGI_FORMAT next;  // the following frame's format, all calls working
+    } cases[] = {
+        {"first fetch", false, false, 1, {L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x887A0001\r\n"},
+         DXGI_FORMAT_R8G8B8A8_UNORM},
+        {"after a switch", true, false, 2, {L"Get buffer failed."}, DXGI_FORMAT_R10G10B10A2_UNORM},
+        {"after a failed switch", true, true, 2, {L"ResizeBuffers failed.", kSwitchFailed, L"Get buffer failed."},
+         DXGI_FORMAT_R10G10B10A2_UNORM},  // retried, and now it works
+    };
+    Answer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recreate();
+        m_script.Reset();
+        if (c.switchFails) m_script.resizeResult = DXGI_ERROR_UNSUPPORTED;
+        m_chain->EnableHdr10Output(c.hdr10);
+        m_logging.Logger().ClearMessages();
+        {
+            OrvaTest::VtablePatch patch(Sample(), 9, reinterpret_cast<void*>(&FailingGetBuffer));
+            g_getBufferOriginal = patch.OriginalAs<GetBufferFunction>();
+            g_getBufferCalls = 0;
+            g_getBufferFailsAt = c.failsAt;
+            int32_t result = 0;
+            ComPtr<ICanvas> canvas = Begin(&result);
+            EXPECT_EQ(result, ERR_FAILED);
+            EXPECT_FALSE(canvas);
+            EXPECT_EQ(g_getBufferCalls, c.failsAt);
+        }
+        EXPECT_EQ(Texts(), c.messages);
+        for (const std::wstring& text : c.messages) EXPECT_EQ(LevelOf(text), 1u) << text;
+        m_script.Reset();
+        EXPECT_EQ(Frame(), c.next);
     }
 }
 
