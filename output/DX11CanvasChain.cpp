@@ -543,13 +543,35 @@ int32_t DX11CanvasChain::HDRtoSDR(IImageFrame* source, IImageFrame* target) {
         return ERR_CREATE_RESOURCE;
     }
 
+    // Swap-chain buffers are render targets only and cannot be sampled: such
+    // a source is sampled from a copy, or the on-screen HDR10 frame could not
+    // be captured.
+    ComPtr<ID3D11Texture2D> sampled = sourceTexture;
+    if (!(sourceDesc.BindFlags & D3D11_BIND_SHADER_RESOURCE)) {
+        D3D11_TEXTURE2D_DESC copyDesc = {};
+        copyDesc.Width = sourceDesc.Width;
+        copyDesc.Height = sourceDesc.Height;
+        copyDesc.MipLevels = 1;
+        copyDesc.ArraySize = 1;
+        copyDesc.Format = sourceDesc.Format;
+        copyDesc.SampleDesc.Count = 1;
+        copyDesc.Usage = D3D11_USAGE_DEFAULT;
+        copyDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        hr = m_spDevice->CreateTexture2D(&copyDesc, nullptr, sampled.ReleaseAndGetAddressOf());
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+            return ERR_CREATE_RESOURCE;
+        }
+    }
+
     D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
     viewDesc.Format = sourceDesc.Format;
     viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     viewDesc.Texture2D.MostDetailedMip = 0;
     viewDesc.Texture2D.MipLevels = 1;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = m_spDevice->CreateShaderResourceView(sourceTexture.Get(), &viewDesc, sourceView.GetAddressOf());
+    hr = m_spDevice->CreateShaderResourceView(sampled.Get(), &viewDesc, sourceView.GetAddressOf());
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
             << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
@@ -567,6 +589,8 @@ int32_t DX11CanvasChain::HDRtoSDR(IImageFrame* source, IImageFrame* target) {
     pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
     {
         MultithreadLock lock(m_spContext.Get());
+        if (sampled != sourceTexture)
+            m_spContext->CopySubresourceRegion(sampled.Get(), 0, 0, 0, 0, sourceTexture.Get(), 0, nullptr);
         QuadDrawer::Draw(m_spContext.Get(), pass);
     }
     return 0;

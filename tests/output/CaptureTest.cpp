@@ -13,6 +13,7 @@
 #include "frame/LoggerHolder.h"
 #include "output/DX11CanvasChain.h"
 #include "tests/output/CanvasChainFixture.h"
+#include "tests/output/SwapChain4Answer.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/support/TextureReadback.h"
 #include "tests/support/VtablePatch.h"
@@ -80,6 +81,31 @@ double ToneMapped(const double rgb[3], int channel) {
     const double x = m[channel][0] * linear[0] + m[channel][1] * linear[1] + m[channel][2] * linear[2];
     const double t = std::fmin(std::fmax(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0), 1.0);
     return std::fmin(std::pow(50.0 * t, 1.0 / 2.2), 1.0);  // the 8-bit target saturates
+}
+
+// R10G10B10A2 codes spread over the range, alpha included.
+std::vector<uint32_t> HdrCodes(int width, int height) {
+    std::vector<uint32_t> codes(size_t(width) * height);
+    for (int i = 0; i < width * height; ++i) {
+        const uint32_t r = (i * 16 + 7) % 1024, g = (i * 37 + 100) % 1024, b = (1023 - i * 13) % 1024;
+        codes[i] = r | (g << 10) | (b << 20) | (uint32_t(i % 4) << 30);
+    }
+    return codes;
+}
+
+// The top-left width x height pixels of `bitmap` are `codes` tone-mapped.
+// Tolerance: 3 of 255, for the GPU's single-precision powers.
+void ExpectToneMapped(const Bitmap& bitmap, const std::vector<uint32_t>& codes, int width, int height) {
+    ASSERT_GE(bitmap.width, width);
+    ASSERT_GE(bitmap.height, height);
+    for (int i = 0; i < width * height; ++i) {
+        const OrvaTest::Rgba in = OrvaTest::DecodeR10G10B10A2(codes[i]);
+        const double rgb[3] = {in.r, in.g, in.b};
+        const uint32_t out = bitmap.At(i % width, i / width);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(double((out >> (8 * c)) & 0xFF), ToneMapped(rgb, c) * 255.0, 3.0) << "pixel " << i << " channel " << c;
+        EXPECT_NEAR(double(out >> 24), in.a * 255.0, 1.0) << "pixel " << i;
+    }
 }
 
 // Counts program look-ups among the module's resources.
@@ -177,11 +203,7 @@ TEST_F(CanvasCapture, PresentedBackBufferIsCapturedAtTheWindowSize) {
 
 TEST_F(CanvasCapture, Hdr10CanvasIsToneMappedAndTheProgramsAreMadeOnce) {
     const int width = 16, height = 4;
-    std::vector<uint32_t> codes(size_t(width) * height);
-    for (int i = 0; i < width * height; ++i) {
-        const uint32_t r = (i * 16 + 7) % 1024, g = (i * 37 + 100) % 1024, b = (1023 - i * 13) % 1024;
-        codes[i] = r | (g << 10) | (b << 20) | (uint32_t(i % 4) << 30);
-    }
+    const std::vector<uint32_t> codes = HdrCodes(width, height);
     D3D11_TEXTURE2D_DESC desc = {};
     desc.Width = width;
     desc.Height = height;
@@ -204,19 +226,39 @@ TEST_F(CanvasCapture, Hdr10CanvasIsToneMappedAndTheProgramsAreMadeOnce) {
         const Bitmap bitmap = ReadBitmap(image.Get());
         ASSERT_EQ(bitmap.width, width);
         ASSERT_EQ(bitmap.height, height);
-        // Tolerance: 3 of 255, for the GPU's single-precision powers.
-        for (int i = 0; i < width * height; ++i) {
-            const OrvaTest::Rgba in = OrvaTest::DecodeR10G10B10A2(codes[i]);
-            const double rgb[3] = {in.r, in.g, in.b};
-            const uint32_t out = bitmap.At(i % width, i / width);
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(double((out >> (8 * c)) & 0xFF), ToneMapped(rgb, c) * 255.0, 3.0) << "pixel " << i << " channel " << c;
-            EXPECT_NEAR(double(out >> 24), in.a * 255.0, 1.0) << "pixel " << i;
-        }
+        ExpectToneMapped(bitmap, codes, width, height);
     }
     // The tone-mapping and vertex programs, once for both captures.
     EXPECT_EQ(g_resourceLookups, 2);
     EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(CanvasCapture, OnScreenHdr10FrameIsToneMappedToo) {
+    // The back buffer is a render target only: it cannot be sampled directly.
+    ASSERT_NE(Sample(), nullptr);
+    OrvaTest::SwapChainScript script;
+    OrvaTest::SwapChain4Answer answer(Sample(), &script);
+    m_chain->EnableHdr10Output(true);
+    ComPtr<ICanvas> canvas = Begin();
+    ASSERT_TRUE(canvas);
+    const D3D11_TEXTURE2D_DESC desc = TargetDesc(canvas.Get());
+    ASSERT_EQ(desc.Format, DXGI_FORMAT_R10G10B10A2_UNORM);
+    EXPECT_EQ(desc.BindFlags & D3D11_BIND_SHADER_RESOURCE, 0u);
+    const int width = 16, height = 4;
+    const std::vector<uint32_t> codes = HdrCodes(width, height);
+    const D3D11_BOX box = {0, 0, 0, UINT(width), UINT(height), 1};
+    Context()->UpdateSubresource(Dx11(canvas.Get())->Target(), 0, &box, codes.data(), width * 4, 0);
+    m_logging.Logger().ClearMessages();
+
+    int32_t result = -1;
+    ComPtr<IMemoryBuffer> image = Capture(canvas.Get(), &result);
+    ASSERT_EQ(result, 0);
+    const Bitmap bitmap = ReadBitmap(image.Get());
+    EXPECT_EQ(bitmap.width, kWidth);
+    EXPECT_EQ(bitmap.height, kHeight);
+    ExpectToneMapped(bitmap, codes, width, height);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(m_chain->EndPresent(canvas.Get()), 0);
 }
 
 TEST_F(CanvasCapture, ProgramsAreMadeAgainOnTheNewDeviceAfterAReset) {
