@@ -178,6 +178,64 @@ TEST_F(CanvasChainCreation, FailedResetLeavesTheFailureAsStatusUntilAGoodOne) {
     EXPECT_TRUE(canvas);
 }
 
+// Platform answers that stop the creation before the swap chain is asked for.
+constexpr HRESULT kRefusal = E_NOINTERFACE;
+using QueryFunction = HRESULT(STDMETHODCALLTYPE*)(IUnknown*, REFIID, void**);
+QueryFunction g_deviceQueryOriginal = nullptr;
+HRESULT STDMETHODCALLTYPE QueryWithoutDxgiDevice(IUnknown* self, REFIID iid, void** object) {
+    if (iid == __uuidof(IDXGIDevice)) {
+        *object = nullptr;
+        return kRefusal;
+    }
+    return g_deviceQueryOriginal(self, iid, object);
+}
+HRESULT STDMETHODCALLTYPE NoAdapter(IDXGIDevice*, IDXGIAdapter** adapter) {
+    *adapter = nullptr;
+    return kRefusal;
+}
+HRESULT STDMETHODCALLTYPE NoParent(IDXGIObject*, REFIID, void** parent) {
+    *parent = nullptr;
+    return kRefusal;
+}
+void STDMETHODCALLTYPE NoImmediateContext(ID3D11Device*, ID3D11DeviceContext** context) { *context = nullptr; }
+
+TEST_F(CanvasChainCreation, PlatformRefusalsBeforeTheSwapChainFailTheCreation) {
+    ComPtr<ID3D11Device> device = Device();
+    ComPtr<IDXGIDevice> dxgiDevice;
+    ASSERT_HRESULT_SUCCEEDED(device.As(&dxgiDevice));
+    ComPtr<IDXGIAdapter> adapter;
+    ASSERT_HRESULT_SUCCEEDED(dxgiDevice->GetAdapter(adapter.GetAddressOf()));
+    struct Case {
+        void* object;
+        size_t slot;
+        void* replacement;
+        const wchar_t* message;
+    } cases[] = {
+        {device.Get(), 40, reinterpret_cast<void*>(&NoImmediateContext), L"GetImmediateContext failed!\r\n"},
+        {device.Get(), 0, reinterpret_cast<void*>(&QueryWithoutDxgiDevice),
+         L"QueryInterface IDXGIDevice failed: hr = 0x80004002\r\n"},
+        {dxgiDevice.Get(), 7, reinterpret_cast<void*>(&NoAdapter), L"GetAdapter failed: hr = 0x80004002\r\n"},
+        {adapter.Get(), 6, reinterpret_cast<void*>(&NoParent),
+         L"QueryInterface IDXGIAdapter failed: hr = 0x80004002\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot);
+        m_logging.Logger().ClearMessages();
+        g_creation = CreationRecord{};
+        {
+            OrvaTest::VtablePatch patch(c.object, c.slot, c.replacement);
+            g_deviceQueryOriginal = patch.OriginalAs<QueryFunction>();
+            EXPECT_EQ(Create(), ERR_FAILED);
+        }
+        EXPECT_FALSE(m_chain);
+        EXPECT_EQ(g_creation.calls, 0);
+        EXPECT_EQ(Texts(), (std::vector<std::wstring>{c.message, L"CreateSwapChain failed: qr = -19543"}));
+        for (const auto& message : m_logging.Logger().Messages()) EXPECT_EQ(message.level, 1u) << message.text;
+        EXPECT_EQ(m_logging.Logger().Messages()[0].function, L"OrvaMediaAPI::Impl::DX11CanvasChain::CreateSwapChain");
+    }
+    EXPECT_EQ(Create(), 0);
+}
+
 // --- presentation ----------------------------------------------------------------
 
 class CanvasChainTest : public CanvasChainFixture {};
