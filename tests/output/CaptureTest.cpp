@@ -394,6 +394,46 @@ TEST_F(CanvasCapture, FailedConversionStepsAreReportedAndTheNextCaptureWorks) {
     }
 }
 
+TEST_F(CanvasCapture, EncodingFailuresAreReported) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = 4;
+    desc.Height = 4;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    desc.SampleDesc.Count = 1;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    ComPtr<ID3D11Texture2D> floats;
+    ASSERT_HRESULT_SUCCEEDED(Device()->CreateTexture2D(&desc, nullptr, floats.GetAddressOf()));
+    ComPtr<ICanvas> eightBit;
+    ASSERT_EQ(m_chain->CreateCanvas(4, 4, 0, eightBit.GetAddressOf()), 0);
+    struct Case {
+        const char* name;
+        ComPtr<ICanvas> canvas;
+        bool noStagingCopy;
+        const wchar_t* message;
+    } cases[] = {
+        {"format without a bitmap form", CanvasOver(floats.Get(), DXGI_FORMAT_R16G16B16A16_FLOAT), false,
+         L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x80070057\r\n"},
+        {"no staging copy", eightBit, true, L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x8007000E\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_logging.Logger().ClearMessages();
+        int32_t result = 0;
+        {
+            std::unique_ptr<OrvaTest::VtablePatch> patch;
+            if (c.noStagingCopy)
+                patch = std::make_unique<OrvaTest::VtablePatch>(Device().Get(), 5,
+                                                                reinterpret_cast<void*>(&FailingCreateTexture2D));
+            EXPECT_FALSE(Capture(c.canvas.Get(), &result));
+        }
+        EXPECT_EQ(result, ERR_FAILED);
+        EXPECT_EQ(Texts(), std::vector<std::wstring>{c.message});
+        EXPECT_EQ(LevelOf(c.message), 1u);
+    }
+}
+
 TEST_F(CanvasCapture, CanvasWithoutTargetIsRefused) {
     ComPtr<ICanvas> empty = CanvasOver(nullptr, DXGI_FORMAT_R8G8B8A8_UNORM);
     ASSERT_TRUE(empty);
