@@ -570,16 +570,20 @@ int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight,
         ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "rect is null";
         return 0;
     }
+    if (canvasWidth < 0 || canvasHeight < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "Invalid canvas size: " << canvasWidth << " x " << canvasHeight;
+        return 0;
+    }
     std::lock_guard<std::mutex> guard(m_lock);
     ComPtr<IImageFrame> input;
     if (GetInputFrame(&input) < 0 || !input) return 0;
     int32_t numerator = 0, denominator = 0;
     input->GetAspectRatio(&numerator, &denominator);
     const SIZE pictureSize = GetDisplaySize(input->GetSize(), numerator, denominator, input->GetRotation());
-    const RECT placed = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_displayMode);
-    // A picture or canvas without area has no place.
-    if (IsEmpty(placed)) return 0;
-    *rect = placed;
+    // A picture without area has no place. A canvas without area (a minimised
+    // window) is answered with its empty centred rectangle.
+    if (pictureSize.cx <= 0 || pictureSize.cy == 0) return 0;
+    *rect = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_displayMode);
     return 1;
 }
 

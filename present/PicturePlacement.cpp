@@ -49,7 +49,9 @@ RECT PlacePicture(SIZE canvas, SIZE picture, uint32_t mode) {
     const int64_t ch = canvas.cy;
     const int64_t pw = picture.cx;
     const int64_t ph = Abs32(picture.cy);
-    if (cw <= 0 || ch <= 0 || pw <= 0 || ph <= 0) return RECT{0, 0, 0, 0};
+    // Only the picture's size is divided by; a canvas without area still gets
+    // its (empty) centred rectangle. Negative sizes have no place at all.
+    if (cw < 0 || ch < 0 || pw <= 0 || ph <= 0) return RECT{0, 0, 0, 0};
 
     SIZE size{static_cast<LONG>(pw), static_cast<LONG>(ph)};
     switch (mode) {

@@ -29,9 +29,9 @@ uint32_t CombineRotation(uint32_t a, uint32_t b);
 // A ratio with a zero denominator counts as no ratio.
 SIZE GetDisplaySize(SIZE frame, int32_t aspectNumerator, int32_t aspectDenominator, uint32_t rotation);
 
-// The centred destination rectangle for a display mode. A picture or canvas
-// without area gives the empty rectangle (nothing to place); a mode outside
-// 1 to 6 is placed as mode 1.
+// The centred destination rectangle for a display mode. A picture without
+// area, or a negative canvas size, gives the empty rectangle at the origin
+// (nothing to place); a mode outside 1 to 6 is placed as mode 1.
 RECT PlacePicture(SIZE canvas, SIZE picture, uint32_t mode);
 
 // Texture coordinates of the destination quad: fill-mode crop, rotation, then

@@ -2,6 +2,8 @@
 // preconditions; injected platform failures.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11ImageFrame.h"
@@ -90,10 +92,19 @@ TEST_F(PresenterSettings, GetDisplayRectUsesTheFramesOwnRotationAndTheModeSettin
     EXPECT_EQ(rect.right, 640);
     EXPECT_EQ(rect.bottom, 480);
 
-    // No area to place into, no rectangle.
+    // A canvas without area (a minimised window) gets its empty rectangle.
+    ASSERT_EQ(m_presenter->SetDisplayMode(DISPLAY_MODE_FIT), 0);
     rect = RECT{1, 2, 3, 4};
-    EXPECT_EQ(m_presenter->GetDisplayRect(0, 480, &rect), 0);
+    EXPECT_EQ(m_presenter->GetDisplayRect(0, 480, &rect), 1);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 240);
+    EXPECT_EQ(rect.right, 0);
+    EXPECT_EQ(rect.bottom, 240);
+    // Impossible sizes and a missing out-pointer get no rectangle.
+    rect = RECT{1, 2, 3, 4};
+    EXPECT_EQ(m_presenter->GetDisplayRect(-640, 480, &rect), 0);
     EXPECT_EQ(rect.left, 1);
+    EXPECT_TRUE(m_logging.Logger().Contains(L"Invalid canvas size: -640 x 480"));
     EXPECT_EQ(m_presenter->GetDisplayRect(640, 480, nullptr), 0);
 }
 
@@ -243,6 +254,7 @@ TEST_F(PresenterPreconditions, ConstructionNeedsEveryHostObjectAndAD3D11Device) 
 // --- Injected platform failures ------------------------------------------------------
 
 // ID3D11Device slots.
+constexpr size_t kCreateBuffer = 3;
 constexpr size_t kCreateTexture2D = 5;
 constexpr size_t kCreateShaderResourceView = 7;
 constexpr size_t kCreateRenderTargetView = 9;
@@ -252,6 +264,11 @@ constexpr size_t kCreateBlendState = 20;
 HRESULT STDMETHODCALLTYPE NoTexture(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
                                     ID3D11Texture2D** texture) {
     if (texture) *texture = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE NoBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                   ID3D11Buffer** buffer) {
+    if (buffer) *buffer = nullptr;
     return E_OUTOFMEMORY;
 }
 HRESULT STDMETHODCALLTYPE NoShaderView(ID3D11Device*, ID3D11Resource*, const D3D11_SHADER_RESOURCE_VIEW_DESC*,
@@ -291,20 +308,43 @@ TEST_F(PresenterFaults, OutputFrameThatCannotBeMadeEndsThePaint) {
 }
 
 TEST_F(PresenterFaults, FailedViewsEndThePaintWithTheirCode) {
+    struct Expected {
+        const wchar_t* text;
+        const wchar_t* function;
+    };
+    struct Case {
+        size_t slot;
+        void* fake;
+        std::vector<Expected> messages;  // in order, all at level 1
+    };
+    const wchar_t* kDrawFn = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
+    const wchar_t* kPaintFn = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
+    const Case cases[] = {
+        {kCreateBuffer, reinterpret_cast<void*>(&NoBuffer),
+         {{L"CreateBuffer failed: hr = 0x8007000E", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
+        {kCreateShaderResourceView, reinterpret_cast<void*>(&NoShaderView),
+         {{L"CreateShaderResourceView failed: hr = 0x80070057", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
+        {kCreateRenderTargetView, reinterpret_cast<void*>(&NoTargetView),
+         {{L"CreateRenderTargetView failed: hr = 0x80070057", kPaintFn}}},
+    };
     Hand(PatternFrame(32, 32).Get());
     ComPtr<DX11Canvas> canvas = MakeCanvas(32, 32);
-    {
-        OrvaTest::VtablePatch patch(Device(), kCreateShaderResourceView, reinterpret_cast<void*>(&NoShaderView));
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_CREATE_RESOURCE);
+    for (const Case& c : cases) {
+        m_logging.Logger().ClearMessages();
+        {
+            OrvaTest::VtablePatch patch(Device(), c.slot, c.fake);
+            EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_CREATE_RESOURCE) << "slot " << c.slot;
+        }
+        const auto messages = m_logging.Logger().Messages();
+        ASSERT_EQ(messages.size(), c.messages.size()) << "slot " << c.slot;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i].text, c.messages[i].text) << "slot " << c.slot;
+            EXPECT_EQ(messages[i].function, c.messages[i].function) << "slot " << c.slot;
+            EXPECT_EQ(messages[i].level, 1u) << "slot " << c.slot;
+            EXPECT_EQ(messages[i].file, L"DX11Presenter") << "slot " << c.slot;
+        }
+        EXPECT_EQ(Read(canvas.Get()).Pixel32(16, 16), kCanvasClear) << "slot " << c.slot;
     }
-    EXPECT_TRUE(m_logging.Logger().Contains(L"CreateShaderResourceView failed: hr = 0x80070057"));
-    EXPECT_TRUE(m_logging.Logger().Contains(L"Draw failed: qr = -19542"));
-    {
-        OrvaTest::VtablePatch patch(Device(), kCreateRenderTargetView, reinterpret_cast<void*>(&NoTargetView));
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_CREATE_RESOURCE);
-    }
-    EXPECT_TRUE(m_logging.Logger().Contains(L"CreateRenderTargetView failed: hr = 0x80070057"));
-    EXPECT_EQ(Read(canvas.Get()).Pixel32(16, 16), kCanvasClear);
 }
 
 TEST_F(PresenterFaults, DeviceResourcesThatCannotBeMade) {
