@@ -307,6 +307,40 @@ TEST_F(PresenterFaults, OutputFrameThatCannotBeMadeEndsThePaint) {
     EXPECT_TRUE(Near(Read(canvas.Get()).Pixel32(4, 4), kTopLeft));
 }
 
+// Only an enabled filter effect needs the second frame; when it cannot be
+// made the paint ends before any effect runs or anything reaches the canvas.
+TEST_F(PresenterFaults, EffectTargetFrameIsMadeOnlyForEnabledFiltersAndItsFailureEndsThePaint) {
+    auto effect = [](const char* name) { return ComPtr<TestEffect>::Attach(TestEffect::Create(name, nullptr)); };
+    ComPtr<TestEffect> inPlace = effect("in place"), off = effect("off"), filter = effect("filter");
+    inPlace->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+    off->enabled = FALSE;
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, inPlace.Get()), 0);
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, off.Get()), 0);
+    Hand(PatternFrame(32, 32).Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(32, 32);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);  // the output frame exists from here on
+
+    // Readbacks need textures of their own: only the paints run patched.
+    auto paintWithoutNewTextures = [&] {
+        OrvaTest::VtablePatch patch(Device(), kCreateTexture2D, reinterpret_cast<void*>(&NoTexture));
+        return m_layer->Paint(canvas.Get());
+    };
+    FillCanvas(canvas.Get(), kCanvasClear);
+    EXPECT_EQ(paintWithoutNewTextures(), 0);
+    EXPECT_TRUE(Near(Read(canvas.Get()).Pixel32(4, 4), kTopLeft));
+    EXPECT_FALSE(m_logging.Logger().Contains(L"PrepareTargetFrame failed"));
+    EXPECT_EQ(inPlace->processed.size(), 2u);
+
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, filter.Get()), 0);
+    FillCanvas(canvas.Get(), kCanvasClear);
+    EXPECT_EQ(paintWithoutNewTextures(), ERR_STAGE_RESOURCES);
+    EXPECT_TRUE(m_logging.Logger().Contains(L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"));
+    EXPECT_TRUE(m_logging.Logger().Contains(L"PrepareTargetFrame failed: qr = -19594"));
+    EXPECT_EQ(inPlace->processed.size(), 2u);
+    EXPECT_TRUE(filter->processed.empty());
+    EXPECT_EQ(Read(canvas.Get()).Pixel32(16, 16), kCanvasClear);
+}
+
 TEST_F(PresenterFaults, FailedViewsEndThePaintWithTheirCode) {
     struct Expected {
         const wchar_t* text;
