@@ -247,7 +247,9 @@ TEST_F(ImageFrameTest, UpdateStoresThePictureUpright) {
             EXPECT_EQ(guard.Redirected(), 1);
             EXPECT_TRUE(guard.FrontIntact());
             // The tight 16-pixel rows match the mapped rows: the one-copy path.
-            if (c.width == 16 && c.extraPitch == 0) EXPECT_EQ(guard.RowPitch(), UINT(pitch));
+            if (c.width == 16 && c.extraPitch == 0) {
+                EXPECT_EQ(guard.RowPitch(), UINT(pitch));
+            }
         }
         OrvaTest::Readback back = Read();
         ASSERT_FALSE(back.Empty());
