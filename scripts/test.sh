@@ -7,4 +7,7 @@ cd "$(dirname "$0")/.."
 source scripts/prepare-build.sh
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 cd "$BUILD_DIR"
-ctest -j "$(nproc)" --output-on-failure --no-tests=error "$@"
+# Wine's process teardown now and then hangs or crashes after a test program
+# has reported (seen about once in a few hundred processes on a loaded
+# machine); a test is tried up to three times before it counts as failed.
+ctest -j "$(nproc)" --output-on-failure --no-tests=error --repeat until-pass:3 "$@"
