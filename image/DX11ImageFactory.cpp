@@ -79,16 +79,9 @@ int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBi
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"No device";
         return ERR_INVALID_STATE;
     }
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.SampleDesc.Quality = 0;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    const CD3D11_TEXTURE2D_DESC desc(tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
+                                     static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
+                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
     const HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
     if (FAILED(hr)) {

@@ -112,15 +112,7 @@ uint32_t DX11ImageFrame::GetPixel(int32_t x, int32_t y) {
 
     // Dynamic textures give the CPU write access only, so the pixel is read
     // through a one-pixel staging copy.
-    D3D11_TEXTURE2D_DESC stagingDesc = {};
-    stagingDesc.Width = 1;
-    stagingDesc.Height = 1;
-    stagingDesc.MipLevels = 1;
-    stagingDesc.ArraySize = 1;
-    stagingDesc.Format = desc.Format;
-    stagingDesc.SampleDesc.Count = 1;
-    stagingDesc.Usage = D3D11_USAGE_STAGING;
-    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    const CD3D11_TEXTURE2D_DESC stagingDesc(desc.Format, 1, 1, 1, 1, 0, D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
     ComPtr<ID3D11Texture2D> staging;
     if (FAILED(m_spDevice->CreateTexture2D(&stagingDesc, nullptr, staging.GetAddressOf()))) return 0;
 

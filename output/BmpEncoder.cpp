@@ -99,15 +99,8 @@ HRESULT BmpEncoder::EncodeTexture(ID3D11Device* device, ID3D11DeviceContext* con
     texture->GetDesc(&desc);
     if (!IsSupportedFormat(desc.Format) || desc.SampleDesc.Count != 1) return E_INVALIDARG;
 
-    D3D11_TEXTURE2D_DESC stagingDesc = {};
-    stagingDesc.Width = desc.Width;
-    stagingDesc.Height = desc.Height;
-    stagingDesc.MipLevels = 1;
-    stagingDesc.ArraySize = 1;
-    stagingDesc.Format = desc.Format;
-    stagingDesc.SampleDesc.Count = 1;
-    stagingDesc.Usage = D3D11_USAGE_STAGING;
-    stagingDesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    const CD3D11_TEXTURE2D_DESC stagingDesc(desc.Format, desc.Width, desc.Height, 1, 1, 0, D3D11_USAGE_STAGING,
+                                            D3D11_CPU_ACCESS_READ);
     ComPtr<ID3D11Texture2D> staging;
     HRESULT hr = device->CreateTexture2D(&stagingDesc, nullptr, staging.GetAddressOf());
     if (FAILED(hr)) return hr;

@@ -288,16 +288,7 @@ int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t 
     DXGI_SWAP_CHAIN_DESC1 chainDesc = {};
     m_spSwapChain->GetDesc1(&chainDesc);
 
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = chainDesc.Format;
-    desc.SampleDesc.Count = 1;
-    desc.SampleDesc.Quality = 0;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = kCanvasBindFlags;
+    const CD3D11_TEXTURE2D_DESC desc(chainDesc.Format, width, height, 1, 1, kCanvasBindFlags);
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
     if (FAILED(hr)) {
@@ -439,15 +430,7 @@ int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IM
     texture->GetDesc(&desc);
 
     if (desc.Format == kHdr10Format) {
-        D3D11_TEXTURE2D_DESC sdrDesc = {};
-        sdrDesc.Width = desc.Width;
-        sdrDesc.Height = desc.Height;
-        sdrDesc.MipLevels = 1;
-        sdrDesc.ArraySize = 1;
-        sdrDesc.Format = kSdrFormat;
-        sdrDesc.SampleDesc.Count = 1;
-        sdrDesc.Usage = D3D11_USAGE_DEFAULT;
-        sdrDesc.BindFlags = kCanvasBindFlags;
+        const CD3D11_TEXTURE2D_DESC sdrDesc(kSdrFormat, desc.Width, desc.Height, 1, 1, kCanvasBindFlags);
         ComPtr<ID3D11Texture2D> sdrTexture;
         HRESULT hr = m_spDevice->CreateTexture2D(&sdrDesc, nullptr, sdrTexture.GetAddressOf());
         if (FAILED(hr)) {
@@ -548,15 +531,8 @@ int32_t DX11CanvasChain::HDRtoSDR(IImageFrame* source, IImageFrame* target) {
     // be captured.
     ComPtr<ID3D11Texture2D> sampled = sourceTexture;
     if (!(sourceDesc.BindFlags & D3D11_BIND_SHADER_RESOURCE)) {
-        D3D11_TEXTURE2D_DESC copyDesc = {};
-        copyDesc.Width = sourceDesc.Width;
-        copyDesc.Height = sourceDesc.Height;
-        copyDesc.MipLevels = 1;
-        copyDesc.ArraySize = 1;
-        copyDesc.Format = sourceDesc.Format;
-        copyDesc.SampleDesc.Count = 1;
-        copyDesc.Usage = D3D11_USAGE_DEFAULT;
-        copyDesc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        const CD3D11_TEXTURE2D_DESC copyDesc(sourceDesc.Format, sourceDesc.Width, sourceDesc.Height, 1, 1,
+                                             D3D11_BIND_SHADER_RESOURCE);
         hr = m_spDevice->CreateTexture2D(&copyDesc, nullptr, sampled.ReleaseAndGetAddressOf());
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)

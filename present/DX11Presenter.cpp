@@ -341,16 +341,8 @@ int32_t DX11Presenter::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, 
         slot->Reset();
     }
 
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(size.cx);
-    desc.Height = static_cast<UINT>(size.cy);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = format;
-    desc.SampleDesc.Count = 1;
-    desc.SampleDesc.Quality = 0;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1, 1,
+                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
     if (FAILED(hr)) {

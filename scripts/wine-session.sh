@@ -43,6 +43,7 @@ orva_session_start() {
   # A persistent server and Wine's services, started with no pipe attached:
   # programs started later (by ninja or ctest) then cost ~0.1 s each and
   # nothing inherits the runner's output.
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1
+  # (A server still running for this prefix is simply reused.)
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
