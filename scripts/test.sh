@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 source scripts/prepare-build.sh
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 cd "$BUILD_DIR"
+# The first windows, swap chains and devices of a new Wine prefix and X
+# server are made once here, alone, rather than by several tests at once.
+(cd bin && "$WINE" OrvaDemo.exe --frames 3 --capture warm-up.bmp </dev/null >/dev/null 2>&1) || true
 # Wine's process teardown now and then hangs or crashes after a test program
 # has reported (seen about once in a few hundred processes on a loaded
 # machine); a test is tried up to three times before it counts as failed.
