@@ -127,13 +127,10 @@ int32_t DX11EffectAdjustColor::Initialize(IVideoDevice* device) {
 }
 
 int32_t DX11EffectAdjustColor::CreateDeviceResources() {
-    ProgramOutcome outcome = LoadVertexProgram(m_spD3DDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
-    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
-
-    outcome = LoadPixelProgram(m_spD3DDevice.Get(), Programs::FilterAdjustPS, &m_spPixelShader);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
-    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
+    const int32_t programs =
+        LoadQuadPrograms(m_spD3DDevice.Get(), Programs::FilterAdjustPS, &m_spVertexShader, &m_spInputLayout,
+                         &m_spPixelShader, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
+    if (programs < 0) return programs;
 
     D3D11_BUFFER_DESC desc = {};
     desc.ByteWidth = kConstantBufferSize;

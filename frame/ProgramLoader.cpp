@@ -57,6 +57,7 @@ ProgramOutcome LoadPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID
 
 }  // namespace OrvaMediaAPI::Impl
 
+#include "OrvaCommon.h"
 #include "OrvaResultCodes.h"
 #include "frame/LogRecord.h"
 
@@ -76,6 +77,18 @@ int32_t ReportProgramFailure(const LoggerHolder& logger, const wchar_t* file, in
     std::wstring text = Format(format, static_cast<unsigned int>(outcome.hr));
     LogRecord(logger, LOG_ERROR).At(file, line, function) << text;
     return ERR_CREATE_RESOURCE;
+}
+
+int32_t LoadQuadPrograms(ID3D11Device* device, Programs::Id pixelProgram, ComPtr<ID3D11VertexShader>* vertexShader,
+                         ComPtr<ID3D11InputLayout>* layout, ComPtr<ID3D11PixelShader>* pixelShader,
+                         const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function) {
+    ProgramOutcome outcome = LoadVertexProgram(device, vertexShader, layout);
+    if (outcome.failedStep == ProgramStep::Module) OrvaPlayer::Common::OnFatalError(file, line, function);
+    if (!outcome) return ReportProgramFailure(logger, file, line, function, outcome);
+
+    outcome = LoadPixelProgram(device, pixelProgram, pixelShader);
+    if (outcome.failedStep == ProgramStep::Module) OrvaPlayer::Common::OnFatalError(file, line, function);
+    return ReportProgramFailure(logger, file, line, function, outcome);
 }
 
 }  // namespace OrvaMediaAPI::Impl

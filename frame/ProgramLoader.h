@@ -68,4 +68,12 @@ class LoggerHolder;
 int32_t ReportProgramFailure(const LoggerHolder& logger, const wchar_t* file, int32_t line,
                              const wchar_t* function, const ProgramOutcome& outcome);
 
+// TEXTUREMAPVS with its layout and one pixel program, the way most passes
+// load them: a missing module or resource is a broken precondition of
+// `function`, a failed creation is reported as ReportProgramFailure does.
+// Returns 0 or ERR_CREATE_RESOURCE.
+int32_t LoadQuadPrograms(ID3D11Device* device, Programs::Id pixelProgram, ComPtr<ID3D11VertexShader>* vertexShader,
+                         ComPtr<ID3D11InputLayout>* layout, ComPtr<ID3D11PixelShader>* pixelShader,
+                         const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function);
+
 }  // namespace OrvaMediaAPI::Impl

@@ -96,13 +96,9 @@ void* DX11Presenter::FindInterface(REFIID iid) {
 }
 
 int32_t DX11Presenter::CreateDeviceResources() {
-    ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spTextureMapVS, &m_spInputLayout);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
-    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
-
-    outcome = LoadPixelProgram(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapPS);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kCreateDeviceResources);
-    if (!outcome) return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources, outcome);
+    const int32_t qr = LoadQuadPrograms(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapVS, &m_spInputLayout,
+                                        &m_spTextureMapPS, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
+    if (qr < 0) return qr;
 
     m_spBlendState.Reset();
     D3D11_BLEND_DESC desc = {};
