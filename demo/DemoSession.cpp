@@ -136,6 +136,14 @@ bool DemoSession::RecoverFromDeviceLoss() {
     return true;
 }
 
+void DemoSession::ClearBars(ICanvas* canvas) {
+    // The presenter draws only the picture's rectangle; a flip-model back
+    // buffer holds whatever an earlier frame left, so the bars are the host's.
+    const SIZE size = canvas->GetSize();
+    const RECT whole = {0, 0, size.cx, size.cy};
+    canvas->Clear(&whole, 0x00000000);
+}
+
 bool DemoSession::ShowFrame(int frameNumber) {
     static TestPattern pattern(960, 540);
     const auto& pixels = pattern.Render(frameNumber);
@@ -155,6 +163,7 @@ bool DemoSession::ShowFrame(int frameNumber) {
         return true;
     }
     if (!Check(result, "BeginPresent")) return result == ERR_DEVICE_LOST && RecoverFromDeviceLoss();
+    ClearBars(canvas.Get());
     Check(m_layer->Paint(canvas.Get()), "Paint");
     result = m_chain->EndPresent(canvas.Get());
     if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return RecoverFromDeviceLoss();
@@ -167,6 +176,7 @@ bool DemoSession::ShowFrame(int frameNumber) {
 bool DemoSession::Capture() {
     ComPtr<ICanvas> canvas;
     if (!Check(m_chain->BeginPresent(canvas.GetAddressOf()), "BeginPresent (capture)") || !canvas) return false;
+    ClearBars(canvas.Get());
     Check(m_layer->Paint(canvas.Get()), "Paint (capture)");
     ComPtr<OrvaPlayer::Common::IMemoryBuffer> image;
     bool captured = Check(m_chain->GetCurrentImage(canvas.Get(), image.GetAddressOf()), "GetCurrentImage");

@@ -38,6 +38,7 @@ private:
     bool ShowFrame(int frameNumber);
     void ChangeSettings(int frameNumber);
     bool RecoverFromDeviceLoss();
+    void ClearBars(OrvaMediaAPI::ICanvas* canvas);
     bool Capture();
     bool Check(int32_t result, const char* what);
 
