@@ -143,6 +143,17 @@ protected:
         return ComPtr<ICanvas>::Attach(canvas);
     }
 
+    // A canvas over a new texture of `format`, filled with 4-byte `pixels`
+    // when given.
+    ComPtr<ICanvas> CanvasWith(UINT width, UINT height, DXGI_FORMAT format, const uint32_t* pixels = nullptr) {
+        const CD3D11_TEXTURE2D_DESC desc(format, width, height, 1, 1,
+                                         D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
+        const D3D11_SUBRESOURCE_DATA data = {pixels, width * 4, 0};
+        ComPtr<ID3D11Texture2D> texture;
+        if (FAILED(Device()->CreateTexture2D(&desc, pixels ? &data : nullptr, texture.GetAddressOf()))) return nullptr;
+        return CanvasOver(texture.Get(), format);
+    }
+
     ComPtr<IMemoryBuffer> Capture(ICanvas* canvas, int32_t* result) {
         ComPtr<IMemoryBuffer> image;
         *result = m_chain->GetCurrentImage(canvas, image.GetAddressOf());
@@ -204,18 +215,7 @@ TEST_F(CanvasCapture, PresentedBackBufferIsCapturedAtTheWindowSize) {
 TEST_F(CanvasCapture, Hdr10CanvasIsToneMappedAndTheProgramsAreMadeOnce) {
     const int width = 16, height = 4;
     const std::vector<uint32_t> codes = HdrCodes(width, height);
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R10G10B10A2_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    D3D11_SUBRESOURCE_DATA data = {codes.data(), width * 4, 0};
-    ComPtr<ID3D11Texture2D> texture;
-    ASSERT_HRESULT_SUCCEEDED(Device()->CreateTexture2D(&desc, &data, texture.GetAddressOf()));
-    ComPtr<ICanvas> canvas = CanvasOver(texture.Get(), DXGI_FORMAT_R10G10B10A2_UNORM);
+    ComPtr<ICanvas> canvas = CanvasWith(width, height, DXGI_FORMAT_R10G10B10A2_UNORM, codes.data());
     ASSERT_TRUE(canvas);
 
     for (int capture = 0; capture < 2; ++capture) {
@@ -264,19 +264,8 @@ TEST_F(CanvasCapture, OnScreenHdr10FrameIsToneMappedToo) {
 TEST_F(CanvasCapture, ProgramsAreMadeAgainOnTheNewDeviceAfterAReset) {
     const uint32_t grey = 512u | (512u << 10) | (512u << 20) | (3u << 30);
     auto hdrCanvas = [&] {
-        std::vector<uint32_t> codes(4, grey);
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = 2;
-        desc.Height = 2;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R10G10B10A2_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        D3D11_SUBRESOURCE_DATA data = {codes.data(), 8, 0};
-        ComPtr<ID3D11Texture2D> texture;
-        Device()->CreateTexture2D(&desc, &data, texture.GetAddressOf());
-        return CanvasOver(texture.Get(), DXGI_FORMAT_R10G10B10A2_UNORM);
+        const std::vector<uint32_t> codes(4, grey);
+        return CanvasWith(2, 2, DXGI_FORMAT_R10G10B10A2_UNORM, codes.data());
     };
     int32_t result = -1;
     ComPtr<ICanvas> canvas = hdrCanvas();
@@ -353,19 +342,8 @@ HRESULT STDMETHODCALLTYPE FailingCreatePixelShader(ID3D11Device*, const void*, S
 
 TEST_F(CanvasCapture, FailedConversionStepsAreReportedAndTheNextCaptureWorks) {
     const uint32_t grey = 512u | (512u << 10) | (512u << 20) | (3u << 30);
-    std::vector<uint32_t> codes(16, grey);
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = 4;
-    desc.Height = 4;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R10G10B10A2_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    D3D11_SUBRESOURCE_DATA data = {codes.data(), 16, 0};
-    ComPtr<ID3D11Texture2D> texture;
-    ASSERT_HRESULT_SUCCEEDED(Device()->CreateTexture2D(&desc, &data, texture.GetAddressOf()));
-    ComPtr<ICanvas> canvas = CanvasOver(texture.Get(), DXGI_FORMAT_R10G10B10A2_UNORM);
+    const std::vector<uint32_t> codes(16, grey);
+    ComPtr<ICanvas> canvas = CanvasWith(4, 4, DXGI_FORMAT_R10G10B10A2_UNORM, codes.data());
 
     struct Case {
         size_t slot;
