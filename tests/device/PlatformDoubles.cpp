@@ -1,3 +1,4 @@
+#include "tests/support/ComSlots.h"
 #include "tests/device/PlatformDoubles.h"
 
 #include <algorithm>
@@ -15,15 +16,6 @@ namespace OrvaTest {
 using OrvaMediaAPI::Impl::ComPtr;
 
 namespace {
-
-// Table slots (IUnknown counts as 0 to 2).
-constexpr size_t kDeviceQueryInterfaceSlot = 0;
-constexpr size_t kDeviceCheckFormatSupportSlot = 29;
-constexpr size_t kAdapterGetDescSlot = 8;
-constexpr size_t kOutputGetDesc1Slot = 27;
-constexpr size_t kOutputQueryInterfaceSlot = 0;
-constexpr size_t kDXGIDeviceGetAdapterSlot = 7;
-constexpr size_t kAdapterEnumOutputsSlot = 7;
 
 using QueryFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, REFIID, void**);
 using FormatFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, DXGI_FORMAT, UINT*);
@@ -310,7 +302,7 @@ void PlatformDoubles::RefuseDeviceInterface(REFIID iid, HRESULT hr) {
 
 void PlatformDoubles::PatchDeviceQuery() {
     if (!m_queryPatch) {
-        m_queryPatch = std::make_unique<VtablePatch>(m_device.Get(), kDeviceQueryInterfaceSlot,
+        m_queryPatch = std::make_unique<VtablePatch>(m_device.Get(), OrvaTest::Slots::kQueryInterface,
                                                      reinterpret_cast<void*>(&QueryWithVideoDevice));
         g_state.originalQuery = m_queryPatch->OriginalAs<QueryFunction>();
     }
@@ -319,7 +311,7 @@ void PlatformDoubles::PatchDeviceQuery() {
 void PlatformDoubles::ReportFormatSupport(const FormatSupport& support) {
     g_state.formats = support;
     if (!m_formatPatch)
-        m_formatPatch = std::make_unique<VtablePatch>(m_device.Get(), kDeviceCheckFormatSupportSlot,
+        m_formatPatch = std::make_unique<VtablePatch>(m_device.Get(), OrvaTest::Slots::Device::kCheckFormatSupport,
                                                       reinterpret_cast<void*>(&ReportedFormatSupport));
 }
 
@@ -339,13 +331,13 @@ void PlatformDoubles::FailAdapterDesc(HRESULT hr) {
 void PlatformDoubles::FailGetAdapter(HRESULT hr) {
     g_state.getAdapterResult = hr;
     if (!m_getAdapterPatch)
-        m_getAdapterPatch = std::make_unique<VtablePatch>(m_dxgiDevice.Get(), kDXGIDeviceGetAdapterSlot,
+        m_getAdapterPatch = std::make_unique<VtablePatch>(m_dxgiDevice.Get(), OrvaTest::Slots::Dxgi::kDeviceGetAdapter,
                                                           reinterpret_cast<void*>(&FailingGetAdapter));
 }
 
 void PlatformDoubles::RefuseOutput6() {
     if (m_outputQueryPatch) return;
-    m_outputQueryPatch = std::make_unique<VtablePatch>(m_output.Get(), kOutputQueryInterfaceSlot,
+    m_outputQueryPatch = std::make_unique<VtablePatch>(m_output.Get(), OrvaTest::Slots::kQueryInterface,
                                                        reinterpret_cast<void*>(&QueryWithoutOutput6));
     g_state.originalOutputQuery = m_outputQueryPatch->OriginalAs<OutputQueryFunction>();
 }
@@ -353,7 +345,7 @@ void PlatformDoubles::RefuseOutput6() {
 void PlatformDoubles::ListOutputs(const std::vector<FakeOutput*>& outputs) {
     g_state.outputs = outputs;
     if (m_enumOutputsPatch) return;
-    m_enumOutputsPatch = std::make_unique<VtablePatch>(m_adapter.Get(), kAdapterEnumOutputsSlot,
+    m_enumOutputsPatch = std::make_unique<VtablePatch>(m_adapter.Get(), OrvaTest::Slots::Dxgi::kAdapterEnumOutputs,
                                                        reinterpret_cast<void*>(&ListedOutputs));
     g_state.originalEnumOutputs = m_enumOutputsPatch->OriginalAs<EnumOutputsFunction>();
 }
@@ -377,7 +369,7 @@ void PlatformDoubles::FailCreateFactory() {
 
 void PlatformDoubles::PatchAdapterDesc() {
     if (!m_adapterPatch) {
-        m_adapterPatch = std::make_unique<VtablePatch>(m_adapter.Get(), kAdapterGetDescSlot,
+        m_adapterPatch = std::make_unique<VtablePatch>(m_adapter.Get(), OrvaTest::Slots::Dxgi::kAdapterGetDesc,
                                                        reinterpret_cast<void*>(&ReportedAdapterDesc));
         g_state.originalAdapterDesc = m_adapterPatch->OriginalAs<AdapterDescFunction>();
     }
@@ -386,7 +378,7 @@ void PlatformDoubles::PatchAdapterDesc() {
 namespace {
 void PatchDesc1(std::unique_ptr<VtablePatch>& patch, IDXGIOutput* output) {
     if (patch) return;
-    patch = std::make_unique<VtablePatch>(output, kOutputGetDesc1Slot, reinterpret_cast<void*>(&ReportedDesc1));
+    patch = std::make_unique<VtablePatch>(output, OrvaTest::Slots::Dxgi::kOutputGetDesc1, reinterpret_cast<void*>(&ReportedDesc1));
     g_state.originalDesc1 = patch->OriginalAs<Desc1Function>();
 }
 }  // namespace

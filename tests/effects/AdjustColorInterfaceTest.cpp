@@ -26,12 +26,7 @@ using OrvaMediaAPI::Impl::ComPtr;
 
 namespace {
 
-VideoDeviceFactory* ModuleFactory() {
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = reinterpret_cast<GetFactory>(
-        reinterpret_cast<void*>(GetProcAddress(OrvaTest::RendererModule(), "Orva_GetVideoDeviceFactory")));
-    return entry ? entry() : nullptr;
-}
+using OrvaTest::ModuleFactory;
 
 template <class T>
 ComPtr<T> Query(IUnknown* object, REFIID iid) {

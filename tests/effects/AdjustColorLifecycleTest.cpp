@@ -15,6 +15,7 @@
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/LoggerHolder.h"
 #include "tests/effects/AdjustColorFixture.h"
+#include "tests/support/ComSlots.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/support/VtablePatch.h"
 
@@ -25,14 +26,6 @@ using namespace OrvaMediaAPI;
 
 constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Process";
 constexpr const wchar_t* kNotInitialized = L"No device, not initialized or device is lost.";
-
-// ID3D11Device and ID3D11DeviceContext slots.
-constexpr size_t kCreateBufferSlot = 3;
-constexpr size_t kCreateShaderResourceViewSlot = 7;
-constexpr size_t kCreateInputLayoutSlot = 11;
-constexpr size_t kCreateVertexShaderSlot = 12;
-constexpr size_t kCreatePixelShaderSlot = 15;
-constexpr size_t kMapSlot = 14;
 
 HRESULT STDMETHODCALLTYPE RefuseCreateBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
                                              ID3D11Buffer** buffer) {
@@ -194,7 +187,7 @@ TEST_F(AdjustColorLifecycle, FailedRebuildFailsEveryProcessUntilAGoodReset) {
     ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
     m_effect->OnDeviceLost();
     {
-        VtablePatch patch(m_gpu.Device(), kCreatePixelShaderSlot, reinterpret_cast<void*>(&RefuseCreatePixelShader));
+        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader));
         m_effect->OnDeviceReset();
     }
     EXPECT_EQ(CountText(L"CreatePixelShader failed: hr = 0x8007000E"), 1u);
@@ -214,7 +207,7 @@ TEST_F(AdjustColorLifecycle, FailedRebuildFailsEveryProcessUntilAGoodReset) {
 
 TEST_F(AdjustColorLifecycle, FailedInitializeLeavesProcessRefused) {
     {
-        VtablePatch patch(m_gpu.Device(), kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer));
+        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer));
         EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE);
     }
     EXPECT_EQ(CountText(L"CreateBuffer failed: hr = 0x8007000E"), 1u);
@@ -238,11 +231,11 @@ struct ProcessFault {
 // free, and the next call works again.
 TEST_F(AdjustColorLifecycle, FailuresInsideProcessLeaveTheContextAsFound) {
     const ProcessFault faults[] = {
-        {"vertex buffer", false, kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer),
+        {"vertex buffer", false, OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer),
          L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"},
-        {"source view", false, kCreateShaderResourceViewSlot, reinterpret_cast<void*>(&RefuseCreateShaderResourceView),
+        {"source view", false, OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&RefuseCreateShaderResourceView),
          L"CreateShaderResourceView failed: hr = 0x80070057"},
-        {"constants", true, kMapSlot, reinterpret_cast<void*>(&RefuseMap), L"LoadShader failed: hr = 0x887A0005\r\n"},
+        {"constants", true, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap), L"LoadShader failed: hr = 0x887A0005\r\n"},
     };
     ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
     auto sentinel = m_gpu.CreateTexture(4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr);
@@ -288,13 +281,13 @@ struct CreationFault {
 // level 1 under its own function, and ERR_CREATE_RESOURCE.
 TEST_F(AdjustColorLifecycle, EveryCreationStepFailureIsReportedOnceOnBothPaths) {
     const CreationFault faults[] = {
-        {"vertex program", kCreateVertexShaderSlot, reinterpret_cast<void*>(&RefuseCreateVertexShader),
+        {"vertex program", OrvaTest::Slots::Device::kCreateVertexShader, reinterpret_cast<void*>(&RefuseCreateVertexShader),
          L"CreateVertexShader failed: hr = 0x80004005"},
-        {"input layout", kCreateInputLayoutSlot, reinterpret_cast<void*>(&RefuseCreateInputLayout),
+        {"input layout", OrvaTest::Slots::Device::kCreateInputLayout, reinterpret_cast<void*>(&RefuseCreateInputLayout),
          L"CreateInputLayout failed: hr = 0x80070057"},
-        {"pixel program", kCreatePixelShaderSlot, reinterpret_cast<void*>(&RefuseCreatePixelShader),
+        {"pixel program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader),
          L"CreatePixelShader failed: hr = 0x8007000E"},
-        {"constant buffer", kCreateBufferSlot, reinterpret_cast<void*>(&RefuseCreateBuffer),
+        {"constant buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer),
          L"CreateBuffer failed: hr = 0x8007000E"},
         {"program lock", 0, reinterpret_cast<void*>(&LockNothing), nullptr},
     };

@@ -1,3 +1,4 @@
+#include "tests/support/ComSlots.h"
 #include "tests/image/GuardedMapping.h"
 
 #include <cstring>
@@ -8,8 +9,6 @@ namespace OrvaTest {
 
 namespace {
 // Slots of ID3D11DeviceContext after IUnknown and ID3D11DeviceChild.
-constexpr size_t kMapSlot = 14;
-constexpr size_t kUnmapSlot = 15;
 using MapFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
                                           D3D11_MAPPED_SUBRESOURCE*);
 using UnmapFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT);
@@ -18,8 +17,8 @@ using UnmapFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, 
 GuardedMapping* GuardedMapping::s_active = nullptr;
 
 GuardedMapping::GuardedMapping(ID3D11DeviceContext* context, UINT extraRowPitch)
-    : m_map(context, kMapSlot, reinterpret_cast<void*>(&GuardedMapping::Map)),
-      m_unmap(context, kUnmapSlot, reinterpret_cast<void*>(&GuardedMapping::Unmap)),
+    : m_map(context, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&GuardedMapping::Map)),
+      m_unmap(context, OrvaTest::Slots::Context::kUnmap, reinterpret_cast<void*>(&GuardedMapping::Unmap)),
       m_extraRowPitch(extraRowPitch) {
     s_active = this;
 }

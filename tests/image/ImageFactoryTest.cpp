@@ -14,6 +14,8 @@
 #include "image/DX11ImageFactory.h"
 #include "host/objects/HostWindow.h"
 #include "tests/image/GuardedMapping.h"
+#include "tests/support/ForeignVideoDevice.h"
+#include "tests/support/ComSlots.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
@@ -49,9 +51,6 @@ ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
 }
 
 // Slots counted from the start of each interface's table.
-constexpr size_t kGetServiceSlot = 5;        // IVideoDevice
-constexpr size_t kCreateTexture2DSlot = 5;   // ID3D11Device
-constexpr size_t kMapSlot = 14;              // ID3D11DeviceContext
 
 HRESULT g_textureFailure = S_OK;
 bool g_failStagingOnly = false;
@@ -221,7 +220,7 @@ TEST_F(ImageFactoryTest, RefusedTexturesAreTranslated) {
 
     g_textureFailure = E_OUTOFMEMORY;
     g_failStagingOnly = false;
-    OrvaTest::VtablePatch patch(D3D().Get(), kCreateTexture2DSlot, reinterpret_cast<void*>(&FailingCreateTexture2D));
+    OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
     g_createTexturePatch = &patch;
     const uint32_t pixels[4] = {};
     EXPECT_EQ(m_factory->CreateImage(16, 16, &frame, false), ERR_VIDEO_MEMORY);
@@ -239,14 +238,14 @@ TEST_F(ImageFactoryTest, FailedStagingCopyLeavesNoFrame) {
     const uint32_t pixels[4] = {};
     IImageFrame* frame = nullptr;
     {
-        OrvaTest::VtablePatch patch(Context().Get(), kMapSlot, reinterpret_cast<void*>(&FailingMap));
+        OrvaTest::VtablePatch patch(Context().Get(), OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&FailingMap));
         EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, true, &frame), ERR_MAP);
     }
     EXPECT_EQ(frame, nullptr);
     {
         g_textureFailure = E_OUTOFMEMORY;
         g_failStagingOnly = true;
-        OrvaTest::VtablePatch patch(D3D().Get(), kCreateTexture2DSlot, reinterpret_cast<void*>(&FailingCreateTexture2D));
+        OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
         g_createTexturePatch = &patch;
         EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, false, &frame), -19545);
     }
@@ -260,7 +259,7 @@ TEST_F(ImageFactoryTest, FailedStagingCopyLeavesNoFrame) {
 }
 
 TEST_F(ImageFactoryTest, ConstructionWithoutDirect3DDeviceFails) {
-    OrvaTest::VtablePatch patch(m_device.Get(), kGetServiceSlot, reinterpret_cast<void*>(&NoService));
+    OrvaTest::VtablePatch patch(m_device.Get(), OrvaTest::Slots::Host::kVideoDeviceGetService, reinterpret_cast<void*>(&NoService));
     IImageFactory* factory = nullptr;
     EXPECT_EQ(DX11ImageFactory::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()), m_device.Get(), &factory),
               ERR_NO_DEVICE);
@@ -285,19 +284,7 @@ TEST_F(ImageFactoryTest, AnswersItsInterfacesWithOnePointer) {
 }
 
 // Any other IVideoDevice implementation.
-class ForeignDevice final : public IVideoDevice {
-public:
-    HRESULT ORVA_CALL QueryInterface(REFIID, void** object) override { *object = nullptr; return E_NOINTERFACE; }
-    ULONG ORVA_CALL AddRef() override { return 2; }
-    ULONG ORVA_CALL Release() override { return 1; }
-    uint32_t ORVA_CALL GetDeviceType() override { return VIDEO_DEVICE_TYPE_D3D11; }
-    uint32_t ORVA_CALL GetDecodingCaps() override { return 0; }
-    int32_t ORVA_CALL GetService(REFGUID, REFIID, void**) override { return ERR_NO_DEVICE; }
-    int32_t ORVA_CALL ResetDevice() override { return 0; }
-    int32_t ORVA_CALL GetAdapterDescription(BSTR*) override { return 0; }
-    uint32_t ORVA_CALL GetHdrCaps() override { return 0; }
-    int32_t ORVA_CALL SetWindow(uint64_t) override { return 0; }
-};
+using ForeignDevice = OrvaTest::ForeignVideoDevice;
 
 TEST_F(ImageFactoryTest, PreconditionsAreFatal) {
     const char* create = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
@@ -326,7 +313,7 @@ TEST_F(ImageFactoryTest, PreconditionsAreFatal) {
     const char* reset = "OnFatalError: DX11ImageFactory\\(\\d+\\): OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
     EXPECT_EXIT(
         {
-            OrvaTest::VtablePatch patch(m_device.Get(), kGetServiceSlot, reinterpret_cast<void*>(&NoService));
+            OrvaTest::VtablePatch patch(m_device.Get(), OrvaTest::Slots::Host::kVideoDeviceGetService, reinterpret_cast<void*>(&NoService));
             m_factory->OnDeviceReset();
             exit(0);
         },
@@ -335,16 +322,14 @@ TEST_F(ImageFactoryTest, PreconditionsAreFatal) {
 
 // A host's view, through the DLL's exported factory.
 TEST(ImageFactoryThroughModule, HostCreatesPicturesWithTheFactorySlot) {
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = reinterpret_cast<GetFactory>(
-        reinterpret_cast<void*>(GetProcAddress(OrvaTest::RendererModule(), "Orva_GetVideoDeviceFactory")));
-    ASSERT_NE(entry, nullptr);
+    VideoDeviceFactory* module = OrvaTest::ModuleFactory();
+    ASSERT_NE(module, nullptr);
     OrvaPlayer::Host::HostWindow window(320, 240);
     OrvaTest::HostLogging logging;
     ComPtr<IVideoDevice> device;
-    ASSERT_EQ(entry()->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
+    ASSERT_EQ(module->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
     ComPtr<IImageFactory> factory;
-    ASSERT_EQ(entry()->CreateImageFactory(device.Get(), nullptr, factory.GetAddressOf()), 0);
+    ASSERT_EQ(module->CreateImageFactory(device.Get(), nullptr, factory.GetAddressOf()), 0);
     ASSERT_TRUE(factory);
 
     const uint32_t bits[6] = {Pattern(0, 1), Pattern(1, 1), Pattern(2, 1), Pattern(0, 0), Pattern(1, 0), Pattern(2, 0)};

@@ -14,6 +14,7 @@
 #include "image/DX11Canvas.h"
 #include "image/DX11ImageFactory.h"
 #include "image/DX11ImageFrame.h"
+#include "tests/support/ComSlots.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/VtablePatch.h"
 
@@ -23,13 +24,6 @@ using namespace OrvaMediaAPI::Impl;
 namespace {
 
 // Slots counted from the start of each table.
-constexpr size_t kEnterSlot = 3;  // ID3D10Multithread
-constexpr size_t kLeaveSlot = 4;
-constexpr size_t kMapSlot = 14;  // ID3D11DeviceContext
-constexpr size_t kUnmapSlot = 15;
-constexpr size_t kCopySubresourceRegionSlot = 46;
-constexpr size_t kCopyResourceSlot = 47;
-constexpr size_t kClearRenderTargetViewSlot = 50;
 
 class CallRecorder;
 CallRecorder* g_recorder = nullptr;
@@ -49,13 +43,13 @@ class CallRecorder {
 public:
     explicit CallRecorder(ID3D11DeviceContext* context)
         : m_multithread(Multithread(context)),
-          m_enter(m_multithread.Get(), kEnterSlot, reinterpret_cast<void*>(&Enter)),
-          m_leave(m_multithread.Get(), kLeaveSlot, reinterpret_cast<void*>(&Leave)),
-          m_map(context, kMapSlot, reinterpret_cast<void*>(&Map)),
-          m_unmap(context, kUnmapSlot, reinterpret_cast<void*>(&Unmap)),
-          m_copyRegion(context, kCopySubresourceRegionSlot, reinterpret_cast<void*>(&CopyRegion)),
-          m_copy(context, kCopyResourceSlot, reinterpret_cast<void*>(&Copy)),
-          m_clear(context, kClearRenderTargetViewSlot, reinterpret_cast<void*>(&Clear)) {
+          m_enter(m_multithread.Get(), OrvaTest::Slots::Multithread::kEnter, reinterpret_cast<void*>(&Enter)),
+          m_leave(m_multithread.Get(), OrvaTest::Slots::Multithread::kLeave, reinterpret_cast<void*>(&Leave)),
+          m_map(context, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&Map)),
+          m_unmap(context, OrvaTest::Slots::Context::kUnmap, reinterpret_cast<void*>(&Unmap)),
+          m_copyRegion(context, OrvaTest::Slots::Context::kCopySubresourceRegion, reinterpret_cast<void*>(&CopyRegion)),
+          m_copy(context, OrvaTest::Slots::Context::kCopyResource, reinterpret_cast<void*>(&Copy)),
+          m_clear(context, OrvaTest::Slots::Context::kClearRenderTargetView, reinterpret_cast<void*>(&Clear)) {
         g_recorder = this;
     }
     ~CallRecorder() { g_recorder = nullptr; }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/ForeignVideoDevice.h"
+#include "tests/support/ComSlots.h"
 #include "OrvaResultCodes.h"
 #include "device/DX11VideoDevice.h"
 #include "frame/LoggerHolder.h"
@@ -74,7 +76,7 @@ protected:
         m_chain = nullptr;
         ComPtr<IDXGIFactory2> factory;
         ASSERT_HRESULT_SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf())));
-        m_factoryPatch = std::make_unique<OrvaTest::VtablePatch>(factory.Get(), 15,
+        m_factoryPatch = std::make_unique<OrvaTest::VtablePatch>(factory.Get(), OrvaTest::Slots::Dxgi::kFactoryCreateSwapChainForHwnd,
                                                                  reinterpret_cast<void*>(&RecordingCreateForHwnd));
         g_createOriginal = m_factoryPatch->OriginalAs<CreateForHwnd>();
         g_creation = CreationRecord{};
@@ -211,11 +213,11 @@ TEST_F(CanvasChainCreation, PlatformRefusalsBeforeTheSwapChainFailTheCreation) {
         void* replacement;
         const wchar_t* message;
     } cases[] = {
-        {device.Get(), 40, reinterpret_cast<void*>(&NoImmediateContext), L"GetImmediateContext failed!\r\n"},
-        {device.Get(), 0, reinterpret_cast<void*>(&QueryWithoutDxgiDevice),
+        {device.Get(), OrvaTest::Slots::Device::kGetImmediateContext, reinterpret_cast<void*>(&NoImmediateContext), L"GetImmediateContext failed!\r\n"},
+        {device.Get(), OrvaTest::Slots::kQueryInterface, reinterpret_cast<void*>(&QueryWithoutDxgiDevice),
          L"QueryInterface IDXGIDevice failed: hr = 0x80004002\r\n"},
-        {dxgiDevice.Get(), 7, reinterpret_cast<void*>(&NoAdapter), L"GetAdapter failed: hr = 0x80004002\r\n"},
-        {adapter.Get(), 6, reinterpret_cast<void*>(&NoParent),
+        {dxgiDevice.Get(), OrvaTest::Slots::Dxgi::kDeviceGetAdapter, reinterpret_cast<void*>(&NoAdapter), L"GetAdapter failed: hr = 0x80004002\r\n"},
+        {adapter.Get(), OrvaTest::Slots::Dxgi::kObjectGetParent, reinterpret_cast<void*>(&NoParent),
          L"QueryInterface IDXGIAdapter failed: hr = 0x80004002\r\n"},
     };
     for (const Case& c : cases) {
@@ -488,21 +490,7 @@ struct ForeignCanvas final : ICanvas {
 };
 
 // An IVideoDevice that is not the module's.
-struct ForeignDevice final : IVideoDevice {
-    HRESULT ORVA_CALL QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG ORVA_CALL AddRef() override { return 1; }
-    ULONG ORVA_CALL Release() override { return 1; }
-    uint32_t ORVA_CALL GetDeviceType() override { return VIDEO_DEVICE_TYPE_D3D11; }
-    uint32_t ORVA_CALL GetDecodingCaps() override { return 0; }
-    int32_t ORVA_CALL GetService(REFGUID, REFIID, void**) override { return ERR_NO_DEVICE; }
-    int32_t ORVA_CALL ResetDevice() override { return 0; }
-    int32_t ORVA_CALL GetAdapterDescription(BSTR*) override { return 0; }
-    uint32_t ORVA_CALL GetHdrCaps() override { return 0; }
-    int32_t ORVA_CALL SetWindow(uint64_t) override { return 0; }
-};
+using ForeignDevice = OrvaTest::ForeignVideoDevice;
 
 using CanvasChainDeathTest = CanvasChainTest;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ComSlots.h"
 #include "OrvaCommon.h"
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
@@ -304,7 +305,7 @@ TEST_F(CanvasCapture, HostBufferFactoryResultIsReturnedUnchanged) {
     ComPtr<OrvaPlayer::Common::IMemoryBufferFactory> sample;
     OrvaPlayer::Common::CreateMemoryBufferFactory(sample.GetAddressOf(), nullptr);
     ASSERT_TRUE(sample);
-    OrvaTest::VtablePatch patch(sample.Get(), 5, reinterpret_cast<void*>(&RefusingCreateWithData));
+    OrvaTest::VtablePatch patch(sample.Get(), OrvaTest::Slots::Host::kBufferFactoryCreateBufferWithData, reinterpret_cast<void*>(&RefusingCreateWithData));
     g_createWithDataOriginal = patch.OriginalAs<CreateWithData>();
 
     ComPtr<ICanvas> canvas;
@@ -402,7 +403,7 @@ TEST_F(CanvasCapture, EncodingFailuresAreReported) {
         {
             std::unique_ptr<OrvaTest::VtablePatch> patch;
             if (c.noStagingCopy)
-                patch = std::make_unique<OrvaTest::VtablePatch>(Device().Get(), 5,
+                patch = std::make_unique<OrvaTest::VtablePatch>(Device().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
                                                                 reinterpret_cast<void*>(&FailingCreateTexture2D));
             EXPECT_FALSE(Capture(c.canvas.Get(), &result));
         }

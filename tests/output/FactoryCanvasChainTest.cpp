@@ -16,12 +16,7 @@ using OrvaPlayer::Common::IMemoryBuffer;
 
 namespace {
 
-VideoDeviceFactory* ModuleFactory() {
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = reinterpret_cast<GetFactory>(
-        reinterpret_cast<void*>(GetProcAddress(OrvaTest::RendererModule(), "Orva_GetVideoDeviceFactory")));
-    return entry ? entry() : nullptr;
-}
+using OrvaTest::ModuleFactory;
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 

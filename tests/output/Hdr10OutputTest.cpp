@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/support/ComSlots.h"
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
 #include "output/DX11CanvasChain.h"
@@ -341,7 +342,7 @@ TEST_F(Hdr10Output, BackBufferThatCannotBeFetchedFailsTheFrame) {
         m_chain->EnableHdr10Output(c.hdr10);
         m_logging.Logger().ClearMessages();
         {
-            OrvaTest::VtablePatch patch(Sample(), 9, reinterpret_cast<void*>(&FailingGetBuffer));
+            OrvaTest::VtablePatch patch(Sample(), OrvaTest::Slots::Dxgi::kSwapChainGetBuffer, reinterpret_cast<void*>(&FailingGetBuffer));
             g_getBufferOriginal = patch.OriginalAs<GetBufferFunction>();
             g_getBufferCalls = 0;
             g_getBufferFailsAt = c.failsAt;

@@ -1,3 +1,4 @@
+#include "tests/support/ComSlots.h"
 #include "tests/output/PresentFault.h"
 
 namespace OrvaTest {
@@ -13,7 +14,7 @@ HRESULT STDMETHODCALLTYPE FailingPresent(IDXGISwapChain*, UINT, UINT) {
 }  // namespace
 
 PresentFault::PresentFault(IDXGISwapChain* sample, HRESULT result)
-    : m_patch(sample, 8, reinterpret_cast<void*>(&FailingPresent)) {
+    : m_patch(sample, Slots::Dxgi::kSwapChainPresent, reinterpret_cast<void*>(&FailingPresent)) {
     g_result = result;
     g_calls = 0;
 }

@@ -1,3 +1,4 @@
+#include "tests/support/ComSlots.h"
 #include "tests/output/SwapChain4Answer.h"
 
 namespace OrvaTest {
@@ -23,7 +24,7 @@ HRESULT STDMETHODCALLTYPE AnsweringQuery(IUnknown* self, REFIID iid, void** obje
 
 SwapChain4Answer::SwapChain4Answer(IDXGISwapChain* sample, SwapChainScript* script) {
     g_script = script;
-    m_patch = std::make_unique<VtablePatch>(sample, 0, reinterpret_cast<void*>(&AnsweringQuery));
+    m_patch = std::make_unique<VtablePatch>(sample, Slots::kQueryInterface, reinterpret_cast<void*>(&AnsweringQuery));
     g_originalQuery = m_patch->OriginalAs<ForwardingSwapChain4::QueryFunction>();
 }
 

@@ -79,15 +79,8 @@ void PresenterFixture::TearDown() {
 }
 
 ComPtr<DX11Canvas> PresenterFixture::MakeCanvas(int width, int height, uint32_t tag, DXGI_FORMAT format) {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = format;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
+                                     D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     ComPtr<ID3D11Texture2D> target;
     EXPECT_HRESULT_SUCCEEDED(Device()->CreateTexture2D(&desc, nullptr, target.GetAddressOf()));
     ComPtr<ID3D11RenderTargetView> view;
@@ -129,15 +122,8 @@ OrvaTest::Readback PresenterFixture::ReadFrame(IImageFrame* frame) {
 
 ComPtr<IImageFrame> PresenterFixture::SolidFrame(int width, int height, uint32_t colour) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, colour);
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
+                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     D3D11_SUBRESOURCE_DATA data = {pixels.data(), static_cast<UINT>(width * 4), 0};
     ComPtr<ID3D11Texture2D> texture;
     EXPECT_HRESULT_SUCCEEDED(Device()->CreateTexture2D(&desc, &data, texture.GetAddressOf()));

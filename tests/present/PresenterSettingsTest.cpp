@@ -9,6 +9,7 @@
 #include "image/DX11ImageFrame.h"
 #include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
+#include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
@@ -253,14 +254,6 @@ TEST_F(PresenterPreconditions, ConstructionNeedsEveryHostObjectAndAD3D11Device) 
 
 // --- Injected platform failures ------------------------------------------------------
 
-// ID3D11Device slots.
-constexpr size_t kCreateBuffer = 3;
-constexpr size_t kCreateTexture2D = 5;
-constexpr size_t kCreateShaderResourceView = 7;
-constexpr size_t kCreateRenderTargetView = 9;
-constexpr size_t kCreatePixelShader = 15;
-constexpr size_t kCreateBlendState = 20;
-
 HRESULT STDMETHODCALLTYPE NoTexture(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
                                     ID3D11Texture2D** texture) {
     if (texture) *texture = nullptr;
@@ -297,7 +290,7 @@ TEST_F(PresenterFaults, OutputFrameThatCannotBeMadeEndsThePaint) {
     Hand(PatternFrame(32, 32).Get());
     ComPtr<DX11Canvas> canvas = MakeCanvas(32, 32);
     {
-        OrvaTest::VtablePatch patch(Device(), kCreateTexture2D, reinterpret_cast<void*>(&NoTexture));
+        OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&NoTexture));
         EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_STAGE_RESOURCES);
     }
     EXPECT_TRUE(m_logging.Logger().Contains(L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"));
@@ -322,7 +315,7 @@ TEST_F(PresenterFaults, EffectTargetFrameIsMadeOnlyForEnabledFiltersAndItsFailur
 
     // Readbacks need textures of their own: only the paints run patched.
     auto paintWithoutNewTextures = [&] {
-        OrvaTest::VtablePatch patch(Device(), kCreateTexture2D, reinterpret_cast<void*>(&NoTexture));
+        OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&NoTexture));
         return m_layer->Paint(canvas.Get());
     };
     FillCanvas(canvas.Get(), kCanvasClear);
@@ -354,11 +347,11 @@ TEST_F(PresenterFaults, FailedViewsEndThePaintWithTheirCode) {
     const wchar_t* kDrawFn = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
     const wchar_t* kPaintFn = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
     const Case cases[] = {
-        {kCreateBuffer, reinterpret_cast<void*>(&NoBuffer),
+        {OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&NoBuffer),
          {{L"CreateBuffer failed: hr = 0x8007000E", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
-        {kCreateShaderResourceView, reinterpret_cast<void*>(&NoShaderView),
+        {OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&NoShaderView),
          {{L"CreateShaderResourceView failed: hr = 0x80070057", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
-        {kCreateRenderTargetView, reinterpret_cast<void*>(&NoTargetView),
+        {OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&NoTargetView),
          {{L"CreateRenderTargetView failed: hr = 0x80070057", kPaintFn}}},
     };
     Hand(PatternFrame(32, 32).Get());
@@ -384,7 +377,7 @@ TEST_F(PresenterFaults, FailedViewsEndThePaintWithTheirCode) {
 TEST_F(PresenterFaults, DeviceResourcesThatCannotBeMade) {
     ComPtr<IImagePresenter> presenter;
     {
-        OrvaTest::VtablePatch patch(Device(), kCreatePixelShader, reinterpret_cast<void*>(&NoPixelShader));
+        OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&NoPixelShader));
         EXPECT_EQ(DX11Presenter::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()), m_context.Get(),
                                                 presenter.GetAddressOf()),
                   ERR_CREATE_RESOURCE);
@@ -395,7 +388,7 @@ TEST_F(PresenterFaults, DeviceResourcesThatCannotBeMade) {
 
     m_logging.Logger().ClearMessages();
     {
-        OrvaTest::VtablePatch patch(Device(), kCreateBlendState, reinterpret_cast<void*>(&NoBlendState));
+        OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateBlendState, reinterpret_cast<void*>(&NoBlendState));
         m_layer->OnDeviceLost();
         m_layer->OnDeviceReset();  // goes on without a blend state
     }

@@ -34,12 +34,7 @@ constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, k
 constexpr uint32_t kBackground = 0x00404040;  // Clear's 0x00BBGGRR
 constexpr uint32_t kBackgroundPixel = 0xFF404040;
 
-VideoDeviceFactory* ModuleFactory() {
-    using GetFactory = VideoDeviceFactory* (*)();
-    auto entry = reinterpret_cast<GetFactory>(
-        reinterpret_cast<void*>(GetProcAddress(OrvaTest::RendererModule(), "Orva_GetVideoDeviceFactory")));
-    return entry ? entry() : nullptr;
-}
+using OrvaTest::ModuleFactory;
 
 bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
     for (int shift = 0; shift < 24; shift += 8) {

@@ -24,4 +24,11 @@ HMODULE RendererModule() {
     return module;
 }
 
+OrvaMediaAPI::VideoDeviceFactory* ModuleFactory() {
+    using GetFactory = OrvaMediaAPI::VideoDeviceFactory* (*)();
+    auto entry = reinterpret_cast<GetFactory>(
+        reinterpret_cast<void*>(GetProcAddress(RendererModule(), "Orva_GetVideoDeviceFactory")));
+    return entry ? entry() : nullptr;
+}
+
 }  // namespace OrvaTest

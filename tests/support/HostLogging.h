@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IAttributes.h"
+#include "VideoDeviceFactory.h"
 #include "frame/ComPtr.h"
 #include "host/objects/RecordingLogger.h"
 
@@ -25,5 +26,8 @@ private:
 
 // Loads OrvaDX11Renderer.dll once, so white-box tests find the embedded programs.
 HMODULE RendererModule();
+
+// The factory the loaded DLL exports, as a host reaches it; null if missing.
+OrvaMediaAPI::VideoDeviceFactory* ModuleFactory();
 
 }  // namespace OrvaTest
