@@ -12,5 +12,17 @@ cd "$BUILD_DIR"
 (cd bin && "$WINE" OrvaDemo.exe --frames 3 --capture warm-up.bmp </dev/null >/dev/null 2>&1) || true
 # Wine's process teardown now and then hangs or crashes after a test program
 # has reported (seen about once in a few hundred processes on a loaded
-# machine); a test is tried up to three times before it counts as failed.
-ctest -j "$(nproc)" --output-on-failure --no-tests=error --repeat until-pass:3 "$@"
+# machine): a test gets one second try, and every test that needed it is
+# named at the end. A test that fails twice fails the run.
+log="Testing/orva-ctest.log"
+mkdir -p Testing
+status=0
+ctest -j "$(nproc)" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
+retried=$(sed -n -E 's/^[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*.*/\1/p' "$log" | sort -u)
+if [ -n "$retried" ]; then
+  echo "Tests that needed a second try:"
+  for name in $retried; do
+    if grep -q -E "^ +Test +#[0-9]+: $name \.+ +Passed" "$log"; then echo "  $name (passed on the second try)"; else echo "  $name (failed twice)"; fi
+  done
+fi
+exit "$status"
