@@ -1,0 +1,109 @@
+// The whole object graph a player builds, released again, and the DLL
+// unloaded and loaded anew: nothing may stay behind (device references,
+// logger references, the module itself).
+#include <gtest/gtest.h>
+
+#include <d3d11.h>
+
+#include "IImageAdjustColor.h"
+#include "IPresentLayer.h"
+#include "OrvaMediaAPI.h"
+#include "OrvaResultCodes.h"
+#include "OrvaServiceIds.h"
+#include "frame/ComPtr.h"
+#include "host/objects/CountingInvalidateSink.h"
+#include "host/objects/HostServices.h"
+#include "host/objects/HostWindow.h"
+#include "host/objects/ImageFrameSource.h"
+#include "host/objects/PresentationContext.h"
+#include "tests/support/HostLogging.h"
+
+using namespace OrvaMediaAPI;
+using OrvaMediaAPI::Impl::ComPtr;
+
+namespace {
+
+constexpr wchar_t kModuleName[] = L"OrvaDX11Renderer.dll";
+
+VideoDeviceFactory* FactoryOf(HMODULE module) {
+    using GetFactory = VideoDeviceFactory* (*)();
+    auto entry =
+        reinterpret_cast<GetFactory>(reinterpret_cast<void*>(GetProcAddress(module, "Orva_GetVideoDeviceFactory")));
+    return entry ? entry() : nullptr;
+}
+
+// Builds device, canvas chain, image factory, presenter with a colour effect,
+// shows and captures one picture, releases everything and hands back the
+// Direct3D device, now held only by the caller.
+ComPtr<ID3D11Device> PlayOnePictureAndRelease(VideoDeviceFactory* factory, OrvaTest::HostLogging& logging,
+                                              OrvaPlayer::Host::HostWindow& window) {
+    ComPtr<ID3D11Device> d3d;
+    ComPtr<IVideoDevice> device;
+    EXPECT_EQ(factory->CreateVideoDevice(window.Handle64(), logging.Attributes(), device.GetAddressOf()), 0);
+    if (!device) return d3d;
+    EXPECT_EQ(device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf())), 0);
+
+    ComPtr<ICanvasChain> chain;
+    ComPtr<IImageFactory> images;
+    ComPtr<IImageAdjustColor> adjust;
+    ComPtr<IImagePresenter> presenter;
+    EXPECT_EQ(factory->CreateCanvasChain(device.Get(), logging.Attributes(), chain.GetAddressOf()), 0);
+    EXPECT_EQ(factory->CreateImageFactory(device.Get(), logging.Attributes(), images.GetAddressOf()), 0);
+    EXPECT_EQ(factory->CreateEffectAdjustColor(logging.Attributes(), adjust.GetAddressOf()), 0);
+    auto sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
+    auto services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
+    auto context = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
+        OrvaPlayer::Host::PresentationContext::Create(sink.Get(), services.Get(), device.Get()));
+    EXPECT_EQ(factory->CreatePresenter(context.Get(), logging.Attributes(), presenter.GetAddressOf()), 0);
+    if (!chain || !images || !adjust || !presenter) return d3d;
+
+    ComPtr<IImageEffect> effect;
+    EXPECT_EQ(adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf())), S_OK);
+    EXPECT_EQ(presenter->AddImageEffect(-1, effect.Get()), 0);
+    adjust->SetBrightness(20);
+
+    const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    ComPtr<IImageFrame> frame;
+    EXPECT_EQ(images->CreateImageWithBits(pixels, 2, 2, 8, true, frame.GetAddressOf()), 0);
+    auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame.Get()));
+    EXPECT_EQ(presenter->SetInputFrame(source.Get(), 0), 0);
+
+    ComPtr<IPresentLayer> layer;
+    EXPECT_EQ(presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf())), S_OK);
+    ComPtr<ICanvas> canvas;
+    EXPECT_EQ(chain->BeginPresent(canvas.GetAddressOf()), 0);
+    if (canvas && layer) {
+        EXPECT_EQ(layer->Paint(canvas.Get()), 0);
+        ComPtr<OrvaPlayer::Common::IMemoryBuffer> bitmap;
+        EXPECT_EQ(chain->GetCurrentImage(canvas.Get(), bitmap.GetAddressOf()), 0);
+        EXPECT_EQ(chain->EndPresent(canvas.Get()), 0);
+    }
+    return d3d;
+}
+
+TEST(ModuleTeardown, ReleasingTheGraphAndUnloadingLeavesNothingBehind) {
+    OrvaTest::HostLogging logging;
+    OrvaPlayer::Host::HostWindow window(320, 240);
+    const uint32_t loggerReferences = logging.Logger().GetSharedCount();
+    ASSERT_EQ(GetModuleHandleW(kModuleName), nullptr) << "nothing else in this program may load the module";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE module = LoadLibraryW(kModuleName);
+        ASSERT_NE(module, nullptr);
+        VideoDeviceFactory* factory = FactoryOf(module);
+        ASSERT_NE(factory, nullptr);
+
+        ComPtr<ID3D11Device> d3d = PlayOnePictureAndRelease(factory, logging, window);
+        ASSERT_TRUE(d3d);
+        // Every texture, view, program and buffer holds the device: ours must
+        // be the last reference once the module's objects are gone.
+        EXPECT_EQ(d3d.Detach()->Release(), 0u);
+        EXPECT_EQ(logging.Logger().GetSharedCount(), loggerReferences);
+
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(GetModuleHandleW(kModuleName), nullptr);
+    }
+}
+
+}  // namespace
