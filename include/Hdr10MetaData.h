@@ -3,8 +3,8 @@
 // passed and stored by value; its byte layout is shared with the host.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 namespace OrvaMediaAPI {
 

@@ -1,8 +1,9 @@
 // Common ground of every OrvaMediaAPI declaration: the COM base types and the
-// identifier macro. Builds with mingw-w64 and MSVC alike.
+// identifier macro. Builds with mingw-w64 and MSVC alike, and needs no C++
+// library (C headers only), so a host without one can include it.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

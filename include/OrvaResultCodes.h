@@ -2,7 +2,7 @@
 // every negative value a failure. The values are part of the interface.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace OrvaMediaAPI {
 
