@@ -14,6 +14,24 @@
 #include <windows.h>
 #include <unknwn.h>
 
+// The rules that keep these declarations one binary interface for MSVC and
+// GCC builds (a host and the module are seldom built by the same compiler):
+// - interfaces use single inheritance, hold no data and declare no virtual
+//   destructor (MSVC gives it one slot, GCC two) and no overloaded virtual
+//   functions (MSVC groups overloads in its table); checked in OrvaMediaAPI.h;
+// - a slot that returns a structure is declared with ORVA_STRUCT_GETTER;
+// - records passed by value are larger than 8 bytes and trivially copyable,
+//   so both pass the address of a caller's copy;
+// - enumerations have a fixed underlying type;
+// - the host logger's layout is spelled out in ILogger.h.
+// And the types whose sizes both must agree on:
+static_assert(sizeof(bool) == 1, "one-byte booleans in slots and records");
+static_assert(sizeof(wchar_t) == 2, "UTF-16 wide text");
+static_assert(sizeof(long) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(HRESULT) == 4,
+              "long is 32-bit on Windows");
+static_assert(sizeof(BOOL) == 4, "BOOL is a 32-bit int");
+static_assert(sizeof(GUID) == 16 && sizeof(SIZE) == 8 && sizeof(RECT) == 16, "platform records");
+
 // Calling convention of every interface slot (only matters on 32-bit x86).
 #define ORVA_CALL STDMETHODCALLTYPE
 

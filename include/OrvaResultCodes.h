@@ -36,4 +36,6 @@ enum : int32_t {
     ERR_STAGE_RESOURCES = -19594,
 };
 
+static_assert(sizeof(ERR_FAILED) == 4, "codes are 32-bit whichever compiler sizes the enumeration");
+
 }  // namespace OrvaMediaAPI
