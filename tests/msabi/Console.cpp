@@ -27,13 +27,14 @@ bool SameText(const wchar_t* a, const wchar_t* b) {
     return *a == *b;
 }
 
-bool Contains(const wchar_t* text, const wchar_t* part) {
-    for (; text && *text; ++text) {
-        int i = 0;
-        while (part[i] && text[i] == part[i]) ++i;
-        if (!part[i]) return true;
+void EndProcess(int code) {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll && GetProcAddress(ntdll, "wine_get_version")) {
+        const long exitGroup = 231;
+        __asm__ volatile("syscall" : : "a"(exitGroup), "D"(static_cast<long long>(code)) : "rcx", "r11", "memory");
     }
-    return false;
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    ExitProcess(static_cast<UINT>(code));
 }
 
 }  // namespace MsAbi

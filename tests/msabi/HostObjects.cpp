@@ -22,10 +22,7 @@ void HostLogger::Write(uint32_t level, const wchar_t* file, int32_t line, const 
     }
 }
 
-void HostLogger::Destroy() {
-    ++g_destroyedLoggers;
-    delete this;
-}
+HostLogger::~HostLogger() { ++g_destroyedLoggers; }
 
 uint32_t HostLogger::Destroyed() { return g_destroyedLoggers; }
 

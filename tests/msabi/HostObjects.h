@@ -6,28 +6,27 @@
 
 #include "OrvaMediaAPI.h"
 #include "SmallUnknown.h"
+#include "host/objects/CountedLogger.h"
 
 namespace MsAbi {
 
-class HostLogger final : public OrvaPlayer::Common::ILogger {
+// The project's logger base, here compiled by MSVC's rules.
+class HostLogger final : public OrvaPlayer::Host::CountedLogger {
 public:
     explicit HostLogger(const wchar_t* prefix) : m_prefix(prefix) {}
 
     bool ORVA_CALL IsEnabled(uint32_t level) override { return level <= 3; }
     void ORVA_CALL Write(uint32_t level, const wchar_t* file, int32_t line, const wchar_t* function,
                          const wchar_t* text) override;
-    uint32_t ORVA_CALL GetSharedCount() const override { return static_cast<uint32_t>(m_sharedCount); }
     const wchar_t* ORVA_CALL GetTypeName() const override { return L"HostLogger"; }
-    bool ORVA_CALL IsShared() const override { return m_sharedCount > 1; }
-    void ORVA_CALL Destroy() override;
 
     uint32_t Writes() const { return m_writes; }
     uint32_t PrefixedWrites() const { return m_prefixedWrites; }
-    // How many HostLogger objects Destroy has freed in this process.
+    // How many HostLogger objects have been destroyed in this process.
     static uint32_t Destroyed();
 
 private:
-    ~HostLogger() = default;
+    ~HostLogger() override;
 
     const wchar_t* m_prefix;
     uint32_t m_writes = 0;

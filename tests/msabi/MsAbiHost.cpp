@@ -307,4 +307,4 @@ int Run() {
 }  // namespace
 }  // namespace MsAbi
 
-extern "C" void mainCRTStartup() { ExitProcess(static_cast<UINT>(MsAbi::Run())); }
+extern "C" void mainCRTStartup() { MsAbi::EndProcess(MsAbi::Run()); }

@@ -1,6 +1,7 @@
 // A stand-in for a player's OrvaCommon.dll, compiled in the Microsoft ABI
 // from OrvaCommon.h: the compiler gives the exports their MSVC names. The
-// fatal-error hook prints its arguments and ends the process with code 3.
+// fatal-error hook prints its arguments and ends the process with code 3,
+// with no orderly teardown.
 #include "OrvaCommon.h"
 
 #include "Console.h"
@@ -56,7 +57,7 @@ void OnFatalError(const wchar_t* file, int32_t line, const wchar_t* function) {
     char functionText[256];
     MsAbi::Print("OnFatalError: %s(%d): %s\n", MsAbi::Narrow(file, fileText, sizeof fileText), line,
                  MsAbi::Narrow(function, functionText, sizeof functionText));
-    ExitProcess(3);
+    MsAbi::EndProcess(3);
 }
 
 void CreateAttributes(IAttributes** attributes) {
