@@ -40,26 +40,16 @@ SmallAttributes::Item* SmallAttributes::Put(REFGUID key, Kind kind) {
     return item;
 }
 
-int32_t SmallAttributes::SetBool(REFGUID key, bool value) {
-    Item* item = Put(key, Kind::Bool);
-    if (!item) return E_OUTOFMEMORY;
-    item->number = value ? 1 : 0;
-    return 0;
-}
-
-int32_t SmallAttributes::SetUINT32(REFGUID key, uint32_t value) {
-    Item* item = Put(key, Kind::UInt32);
+int32_t SmallAttributes::PutNumber(REFGUID key, Kind kind, uint64_t value) {
+    Item* item = Put(key, kind);
     if (!item) return E_OUTOFMEMORY;
     item->number = value;
     return 0;
 }
 
-int32_t SmallAttributes::SetUINT64(REFGUID key, uint64_t value) {
-    Item* item = Put(key, Kind::UInt64);
-    if (!item) return E_OUTOFMEMORY;
-    item->number = value;
-    return 0;
-}
+int32_t SmallAttributes::SetBool(REFGUID key, bool value) { return PutNumber(key, Kind::Bool, value ? 1 : 0); }
+int32_t SmallAttributes::SetUINT32(REFGUID key, uint32_t value) { return PutNumber(key, Kind::UInt32, value); }
+int32_t SmallAttributes::SetUINT64(REFGUID key, uint64_t value) { return PutNumber(key, Kind::UInt64, value); }
 
 int32_t SmallAttributes::SetDouble(REFGUID key, double value) {
     Item* item = Put(key, Kind::Double);

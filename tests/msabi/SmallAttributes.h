@@ -49,6 +49,7 @@ private:
     Item* Find(REFGUID key, Kind kind, int32_t* result);
     // The item for `key`, emptied and of that kind; null when the store is full.
     Item* Put(REFGUID key, Kind kind);
+    int32_t PutNumber(REFGUID key, Kind kind, uint64_t value);
     static void Drop(Item& item);
 
     Item m_items[kCapacity] = {};
