@@ -17,8 +17,9 @@
 // The rules that keep these declarations one binary interface for MSVC and
 // GCC builds (a host and the module are seldom built by the same compiler):
 // - interfaces use single inheritance, hold no data and declare no virtual
-//   destructor (MSVC gives it one slot, GCC two) and no overloaded virtual
-//   functions (MSVC groups overloads in its table); checked in OrvaMediaAPI.h;
+//   destructor (MSVC gives it one slot, GCC two): checked in OrvaMediaAPI.h;
+// - no interface overloads a virtual function (MSVC groups overloads in its
+//   table, GCC keeps declaration order);
 // - a slot that returns a structure is declared with ORVA_STRUCT_GETTER;
 // - records passed by value are larger than 8 bytes and trivially copyable,
 //   so both pass the address of a caller's copy;
