@@ -10,6 +10,9 @@ add_library(OrvaRendererObjects OBJECT ${ORVA_MODULE_SOURCES})
 target_include_directories(OrvaRendererObjects PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 target_compile_definitions(OrvaRendererObjects PUBLIC ORVA_RENDERER_BUILD)
 target_link_libraries(OrvaRendererObjects PUBLIC OrvaCommon d3d11 dxgi dxguid uuid)
+# Hosts are built by other compilers: the module never reads type data of an
+# object it is handed (frame/OwnObject.h), so it carries none of its own.
+target_compile_options(OrvaRendererObjects PRIVATE -fno-rtti)
 
 add_library(OrvaDX11Renderer SHARED $<TARGET_OBJECTS:OrvaRendererObjects> ${ORVA_SHADER_RC})
 set_target_properties(OrvaDX11Renderer PROPERTIES PREFIX "" OUTPUT_NAME OrvaDX11Renderer)

@@ -72,6 +72,7 @@ void* DX11VideoDevice::FindInterface(REFIID iid) {
     // ICardType is handed out by GetService only.
     if (IsEqualIID(iid, IID_IUnknown)) return static_cast<IVideoDevice*>(this);
     if (IsEqualIID(iid, IID_IVideoDevice)) return static_cast<IVideoDevice*>(this);
+    if (IsEqualIID(iid, kOwnClassId)) return this;
     return nullptr;
 }
 

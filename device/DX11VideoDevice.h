@@ -14,12 +14,16 @@
 #include "IVideoDevice.h"
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
+#include "frame/OwnObject.h"
 #include "frame/LoggerHolder.h"
 
 namespace OrvaMediaAPI::Impl {
 
 class DX11VideoDevice final : public ComObject<IVideoDevice, ICardType> {
 public:
+    // Answered with the DX11VideoDevice itself (OwnObject); never given to hosts.
+    static constexpr GUID kOwnClassId = {0xBC782F1C, 0xA516, 0x4F25, {0xA2, 0x53, 0x3D, 0x03, 0xD9, 0x45, 0x86, 0x86}};
+
     static int32_t CreateInstance(uint64_t window, OrvaPlayer::Common::IAttributes* attributes, LoggerHolder&& logger,
                                   IVideoDevice** device);
 

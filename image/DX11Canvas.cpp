@@ -32,6 +32,7 @@ DX11Canvas::DX11Canvas(const LoggerHolder& logger, ID3D11Device* device, ID3D11D
 
 void* DX11Canvas::FindInterface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_ICanvas) return static_cast<ICanvas*>(this);
+    if (iid == kOwnClassId) return this;
     return nullptr;
 }
 

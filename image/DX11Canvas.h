@@ -1,7 +1,7 @@
 // A render target handed to the host: the swap chain's back buffer for one
 // presentation, or an off-screen texture. The canvas chain makes canvases;
 // the presenter and the capture reach the target, view and format through
-// the accessors below after a dynamic_cast of the ICanvas they are given.
+// the accessors below after OwnObject<DX11Canvas> of the ICanvas they are given.
 #pragma once
 
 #include <d3d11.h>
@@ -11,12 +11,16 @@
 #include "ICanvas.h"
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
+#include "frame/OwnObject.h"
 #include "frame/LoggerHolder.h"
 
 namespace OrvaMediaAPI::Impl {
 
 class DX11Canvas final : public ComObject<ICanvas> {
 public:
+    // Answered with the DX11Canvas itself (OwnObject); never given to hosts.
+    static constexpr GUID kOwnClassId = {0xF97AD5A9, 0x9165, 0x4A65, {0xA4, 0x6F, 0x28, 0x55, 0x8B, 0xC0, 0x4D, 0xF7}};
+
     // Keeps a reference to each of device, context, target and view that is
     // not null. The format starts at 0: the creator sets it right after.
     static int32_t CreateInstance(const LoggerHolder& logger, ID3D11Device* device, ID3D11DeviceContext* context,

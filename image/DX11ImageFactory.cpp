@@ -18,7 +18,7 @@ namespace OrvaMediaAPI::Impl {
 int32_t DX11ImageFactory::CreateInstance(const LoggerHolder& logger, IVideoDevice* device, IImageFactory** factory) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
     ORVA_GUARD(factory != nullptr && *factory == nullptr, kFn);
-    ORVA_GUARD(dynamic_cast<DX11VideoDevice*>(device) != nullptr, kFn);
+    ORVA_GUARD(OwnObject<DX11VideoDevice>(device) != nullptr, kFn);
     return ConstructInstance<DX11ImageFactory>(factory, logger, device);
 }
 

@@ -4,8 +4,8 @@
 // offsets are those of 64-bit builds, the only ones the module ships.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 namespace OrvaMediaAPI {
 

@@ -3,8 +3,8 @@
 // passed and stored by value; its byte layout is shared with the host.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 namespace OrvaMediaAPI {
 
@@ -28,6 +28,9 @@ struct Hdr10MetaData {
 };
 
 static_assert(sizeof(Hdr10MetaData) == 32, "the record is 32 bytes");
+// Passed by value in slots: being larger than 8 bytes and trivially
+// copyable, MSVC and GCC both pass it as the address of a caller's copy.
+static_assert(__is_trivially_copyable(Hdr10MetaData), "passed by value across the boundary");
 static_assert(offsetof(Hdr10MetaData, valid) == 0, "layout shared with the host");
 static_assert(offsetof(Hdr10MetaData, secondFlag) == 1, "layout shared with the host");
 static_assert(offsetof(Hdr10MetaData, redX) == 2, "layout shared with the host");

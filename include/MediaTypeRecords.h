@@ -3,7 +3,7 @@
 // host's media framework uses; the module only reads them.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 #include "OrvaBase.h"
 

@@ -1,8 +1,9 @@
 // Common ground of every OrvaMediaAPI declaration: the COM base types and the
-// identifier macro. Builds with mingw-w64 and MSVC alike.
+// identifier macro. Builds with mingw-w64 and MSVC alike, and needs no C++
+// library (C headers only), so a host without one can include it.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -12,6 +13,25 @@
 #endif
 #include <windows.h>
 #include <unknwn.h>
+
+// The rules that keep these declarations one binary interface for MSVC and
+// GCC builds (a host and the module are seldom built by the same compiler):
+// - interfaces use single inheritance, hold no data and declare no virtual
+//   destructor (MSVC gives it one slot, GCC two): checked in OrvaMediaAPI.h;
+// - no interface overloads a virtual function (MSVC groups overloads in its
+//   table, GCC keeps declaration order);
+// - a slot that returns a structure is declared with ORVA_STRUCT_GETTER;
+// - records passed by value are larger than 8 bytes and trivially copyable,
+//   so both pass the address of a caller's copy;
+// - enumerations have a fixed underlying type;
+// - the host logger's layout is spelled out in ILogger.h.
+// And the types whose sizes both must agree on:
+static_assert(sizeof(bool) == 1, "one-byte booleans in slots and records");
+static_assert(sizeof(wchar_t) == 2, "UTF-16 wide text");
+static_assert(sizeof(long) == 4 && sizeof(LONG) == 4 && sizeof(ULONG) == 4 && sizeof(HRESULT) == 4,
+              "long is 32-bit on Windows");
+static_assert(sizeof(BOOL) == 4, "BOOL is a 32-bit int");
+static_assert(sizeof(GUID) == 16 && sizeof(SIZE) == 8 && sizeof(RECT) == 16, "platform records");
 
 // Calling convention of every interface slot (only matters on 32-bit x86).
 #define ORVA_CALL STDMETHODCALLTYPE

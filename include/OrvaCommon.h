@@ -1,12 +1,16 @@
-// Functions of the host library OrvaCommon.dll.
+// Functions of the host library OrvaCommon.dll. A player's library is built
+// with MSVC and exports them under MSVC's decorated names; a GCC build imports
+// and exports them under those names through host/common/OrvaCommon.def.
 #pragma once
 
 #include "IAttributes.h"
 #include "ILogger.h"
 #include "IMemoryBuffer.h"
 
-#if defined(ORVA_COMMON_BUILD)
+#if defined(ORVA_COMMON_BUILD) && defined(_MSC_VER)
 #define ORVA_COMMON_API __declspec(dllexport)
+#elif defined(ORVA_COMMON_BUILD)
+#define ORVA_COMMON_API  // exported by OrvaCommon.def, under MSVC's names only
 #else
 #define ORVA_COMMON_API __declspec(dllimport)
 #endif

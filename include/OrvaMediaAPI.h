@@ -44,3 +44,21 @@
 #include "IImageAdjustColor.h"
 
 #include "VideoDeviceFactory.h"
+
+namespace OrvaMediaAPI::Detail {
+
+// A plain interface is its table pointer alone (single inheritance, no data)
+// with no virtual destructor: its table is the same for MSVC and GCC.
+template <class... Interfaces>
+constexpr bool kPlainInterfaces = ((sizeof(Interfaces) == sizeof(void*) && !__has_virtual_destructor(Interfaces)) && ...);
+
+static_assert(kPlainInterfaces<OrvaPlayer::Common::IAttributes, OrvaPlayer::Common::ILoggerProvider,
+                               OrvaPlayer::Common::IMemoryBuffer, OrvaPlayer::Common::IMemoryBufferFactory,
+                               IVideoDeviceEventCallback, ICardType, IVideoDevice, IImageFrame, IImageFactory,
+                               ICanvas, ICanvasChain, IMediaType, IDecodedFrame, IVideoFrame, IVideoFrameProcesser,
+                               IImageFrameSource, IInvalidateSink, IHostServices, IHdrNotify, IAutoEnhanceCallback,
+                               IPresentationContext, IPresentLayer, IImagePresenter, IImageCompositor, IImageEffect,
+                               IImageFilterEffect, IImageAdjustColor, VideoDeviceFactory>,
+              "every interface is one table pointer with no virtual destructor");
+
+}  // namespace OrvaMediaAPI::Detail

@@ -2,7 +2,7 @@
 // every negative value a failure. The values are part of the interface.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 namespace OrvaMediaAPI {
 
@@ -35,5 +35,7 @@ enum : int32_t {
     ERR_NOT_INITIALIZED = -19590,
     ERR_STAGE_RESOURCES = -19594,
 };
+
+static_assert(sizeof(ERR_FAILED) == 4, "codes are 32-bit whichever compiler sizes the enumeration");
 
 }  // namespace OrvaMediaAPI

@@ -59,7 +59,7 @@ ID3D11RenderTargetView* CreateTargetView(ID3D11Device* device, ID3D11Texture2D* 
 
 int32_t DX11CanvasChain::CreateInstance(IVideoDevice* device, LoggerHolder logger, ICanvasChain** chain) {
     ORVA_GUARD(chain != nullptr && *chain == nullptr, kCreateInstance);
-    auto* videoDevice = dynamic_cast<DX11VideoDevice*>(device);
+    auto* videoDevice = OwnObject<DX11VideoDevice>(device);
     ORVA_GUARD(videoDevice != nullptr, kCreateInstance);
     return ConstructInstance<DX11CanvasChain>(chain, videoDevice, std::move(logger));
 }
@@ -409,7 +409,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
 int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
     ORVA_GUARD(image != nullptr && *image == nullptr, kGetCurrentImage);
     // Only our own canvases are read: their fields are used directly.
-    auto* source = dynamic_cast<DX11Canvas*>(canvas);
+    auto* source = OwnObject<DX11Canvas>(canvas);
     ORVA_GUARD(source != nullptr, kGetCurrentImage);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kGetCurrentImage);

@@ -170,7 +170,7 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     ComPtr<IImageFrame> input;
     if (GetInputFrame(&input) < 0 || !input) return 0;
 
-    DX11Canvas* target = dynamic_cast<DX11Canvas*>(canvas);
+    DX11Canvas* target = OwnObject<DX11Canvas>(canvas);
     ORVA_GUARD(target != nullptr, kPaint);
     int32_t qr = 0;
     ComPtr<ID3D11Texture2D> texture = TextureOf(input.Get(), &qr);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ILogger.h"
+#include "host/objects/CountedLogger.h"
 
 namespace OrvaPlayer::Host {
 
@@ -17,7 +17,7 @@ struct LoggedMessage {
     std::wstring text;
 };
 
-class RecordingLogger final : public Common::ILogger {
+class RecordingLogger final : public CountedLogger {
 public:
     // Made with one reference; drop it with Common::ReleaseLoggerRef.
     static RecordingLogger* Create(uint32_t maxLevel = 3);
@@ -26,10 +26,7 @@ public:
     void ORVA_CALL Write(uint32_t level, const wchar_t* file, int32_t line, const wchar_t* function,
                          const wchar_t* text) override;
 
-    uint32_t ORVA_CALL GetSharedCount() const override { return m_sharedCount.load(); }
     const wchar_t* ORVA_CALL GetTypeName() const override { return L"RecordingLogger"; }
-    bool ORVA_CALL IsShared() const override { return m_sharedCount.load() > 1; }
-    void ORVA_CALL Destroy() override { delete this; }
 
     void SetMaxLevel(uint32_t maxLevel);
     // Also print each message to stderr (the demo does).
@@ -44,7 +41,7 @@ public:
 
 private:
     explicit RecordingLogger(uint32_t maxLevel) : m_maxLevel(maxLevel) {}
-    ~RecordingLogger() = default;
+    ~RecordingLogger() override = default;
 
     mutable std::mutex m_lock;
     uint32_t m_maxLevel;

@@ -150,4 +150,50 @@ TEST(LoggerHolder, BuiltFromTheHostAttributes) {
     EXPECT_EQ(LoggerHolder::FromAttributes(empty.Get()).Logger(), nullptr);
 }
 
+// The bytes an MSVC caller relies on, in a logger built here.
+TEST(LoggerLayout, ProjectLoggersHaveMsvcBytes) {
+    OwnedLogger owned;
+    OrvaPlayer::Common::ILogger* logger = owned.logger;
+    const char* bytes = reinterpret_cast<const char*>(logger);
+    const int32_t* table = *reinterpret_cast<const int32_t* const*>(bytes + 8);
+    EXPECT_EQ(table[0], -8);
+    EXPECT_EQ(table[1], 8);
+    const OrvaPlayer::Common::ISharedObject* base = logger;
+    EXPECT_EQ(reinterpret_cast<const char*>(base), bytes + 16);
+    EXPECT_EQ(*reinterpret_cast<const volatile LONG*>(bytes + 24), 1);
+    EXPECT_EQ(OrvaPlayer::Common::SharedBaseOf(logger), base);
+}
+
+// An MSVC-built logger of a class with data of its own: its shared base
+// sits further on, where its virtual-base table says.
+struct CountingBase final : OrvaPlayer::Common::ISharedObject {
+    uint32_t ORVA_CALL GetSharedCount() const override { return static_cast<uint32_t>(m_sharedCount); }
+    const wchar_t* ORVA_CALL GetTypeName() const override { return L"CountingBase"; }
+    bool ORVA_CALL IsShared() const override { return m_sharedCount > 1; }
+    void ORVA_CALL Destroy() override { ++destroyed; }
+    int destroyed = 0;
+};
+struct ShiftedLogger {
+    static constexpr int32_t kTable[2] = {-8, 24};
+    const void* loggerTable = nullptr;  // not called here
+    const int32_t* virtualBaseTable = kTable;
+    uint64_t ownData[2] = {};
+    CountingBase base;
+};
+
+TEST(LoggerLayout, ReferencesGoToTheBaseTheVirtualBaseTableNames) {
+    ShiftedLogger shifted;
+    ASSERT_EQ(reinterpret_cast<char*>(&shifted.base) - reinterpret_cast<char*>(&shifted), 32);
+    auto* logger = reinterpret_cast<OrvaPlayer::Common::ILogger*>(&shifted);
+    EXPECT_EQ(OrvaPlayer::Common::SharedBaseOf(logger), &shifted.base);
+    OrvaPlayer::Common::AddLoggerRef(logger);
+    EXPECT_EQ(shifted.base.GetSharedCount(), 2u);
+    OrvaPlayer::Common::ReleaseLoggerRef(logger);
+    EXPECT_EQ(shifted.base.destroyed, 0);
+    OrvaPlayer::Common::ReleaseLoggerRef(logger);
+    EXPECT_EQ(shifted.base.GetSharedCount(), 0u);
+    EXPECT_EQ(shifted.base.destroyed, 1);
+    EXPECT_EQ(shifted.ownData[0] | shifted.ownData[1], 0u);
+}
+
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(CanvasTest, KeepsWhatItsCreatorGave) {
     // The host holds only an ICanvas; the module finds its class again.
     ComPtr<ICanvas> asCanvas;
     ASSERT_EQ(canvas->QueryInterface(IID_ICanvas, reinterpret_cast<void**>(asCanvas.GetAddressOf())), S_OK);
-    EXPECT_EQ(dynamic_cast<DX11Canvas*>(asCanvas.Get()), canvas.Get());
+    EXPECT_EQ(OwnObject<DX11Canvas>(asCanvas.Get()), canvas.Get());
     ComPtr<IUnknown> unknown;
     ASSERT_EQ(canvas->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.GetAddressOf())), S_OK);
     EXPECT_EQ(static_cast<void*>(unknown.Get()), static_cast<void*>(asCanvas.Get()));

@@ -39,7 +39,7 @@ ComPtr<ICanvas> CanvasChainFixture::Begin(int32_t* result) {
     return canvas;
 }
 
-DX11Canvas* CanvasChainFixture::Dx11(ICanvas* canvas) { return dynamic_cast<DX11Canvas*>(canvas); }
+DX11Canvas* CanvasChainFixture::Dx11(ICanvas* canvas) { return OwnObject<DX11Canvas>(canvas); }
 
 D3D11_TEXTURE2D_DESC CanvasChainFixture::TargetDesc(ICanvas* canvas) {
     D3D11_TEXTURE2D_DESC desc = {};
