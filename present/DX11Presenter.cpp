@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "IHdrNotify.h"
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
@@ -64,6 +65,7 @@ DX11Presenter::~DX11Presenter() {
     m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
+    m_passes.Release();
     m_device.Release();
     m_spVideoDevice.Reset();
     m_spInvalidateSink.Reset();
@@ -158,14 +160,62 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     return result;
 }
 
-// HDR/SDR pass: converts a picture whose format does not suit the canvas.
+// HDR/SDR pass: an HDR10 picture on an SDR canvas or an SDR picture on an
+// HDR10 canvas is converted into a frame made for this paint.
 int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture,
                                         int32_t* result) {
+    const DXGI_FORMAT format = picture->desc.Format;
+    const bool runs = format != canvasFormat && ((format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                                                  canvasFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
+                                                 format == DXGI_FORMAT_R10G10B10A2_UNORM);
+    if (!runs) return 0;
+
+    ComPtr<IHdrNotify> notify;
+    if (m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf())) >=
+            0 &&
+        notify) {
+        notify->OnHdr10MetaData(input->GetHDR10MetaData());
+        *result = format == DXGI_FORMAT_R10G10B10A2_UNORM ? ERR_FORMAT_MISMATCH_10BIT : 0;
+    }
+
+    ComPtr<IImageFrame> target;
+    const DXGI_FORMAT targetFormat =
+        format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, targetFormat);
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
+        return qr;
+    }
+    if (m_passes.HdrAndSdrTransformation(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
     return 0;
 }
 
-// Inverse-telecine pass: a frame a converter left interlaced is deinterlaced.
-int32_t DX11Presenter::Deinterlace(IImageFrame* input, Picture* picture) { return 0; }
+// Inverse-telecine pass: a frame a converter left interlaced is deinterlaced
+// into a frame made for this paint. It reads the input frame itself.
+int32_t DX11Presenter::Deinterlace(IImageFrame* input, Picture* picture) {
+    OrvaPlayer::Common::IAttributes* attributes = input->GetAttributes();
+    bool interlaced = false;
+    if (!attributes || attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) < 0 || !interlaced) return 0;
+
+    ComPtr<IImageFrame> target;
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, picture->desc.Format);
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
+        return qr;
+    }
+    if (m_passes.InverseTelecine(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
+    return 0;
+}
+
+// A pass that failed has not written its target: the picture in use before
+// it is drawn instead.
+void DX11Presenter::UsePassResult(IImageFrame* target, Picture* picture) {
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> texture = TextureOf(target, &qr);
+    if (!texture) return;
+    picture->texture = std::move(texture);
+    picture->texture->GetDesc(&picture->desc);
+}
 
 bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const {
     const SIZE frameSize = input->GetSize();
@@ -281,6 +331,7 @@ void DX11Presenter::DrawIntoCanvas(DX11Canvas* canvas, const Placement& placemen
 void DX11Presenter::OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_effects.OnDeviceLost();
+    m_passes.Release();
     m_device.Release();
     {
         std::lock_guard<std::mutex> input(m_inputLock);

@@ -1,6 +1,7 @@
-// Turns the newest input frame into pixels of a canvas: places it, scales it
-// into the output frame, runs the effect array on it and draws it into the
-// canvas turned, mirrored, flipped and cropped as the settings say.
+// Turns the newest input frame into pixels of a canvas: converts it between
+// SDR and HDR10 and deinterlaces it when needed, places it, scales it into
+// the output frame, runs the effect array on it and draws it into the canvas
+// turned, mirrored, flipped and cropped as the settings say.
 //
 // Locks: m_lock covers painting, device events and the settings; m_inputLock
 // only the frame hand-over, so frames can arrive while a paint runs. Order:
@@ -24,6 +25,7 @@
 #include "present/EffectArray.h"
 #include "present/PicturePlacement.h"
 #include "present/PresenterDevice.h"
+#include "present/PresenterPasses.h"
 #include "present/PresenterSettings.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -85,6 +87,7 @@ private:
     // The steps of Paint, in their order.
     int32_t ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture, int32_t* result);
     int32_t Deinterlace(IImageFrame* input, Picture* picture);
+    void UsePassResult(IImageFrame* target, Picture* picture);
     bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
     int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
     void CopyFrameAttributes(IImageFrame* input);
@@ -97,6 +100,7 @@ private:
     ComPtr<IInvalidateSink> m_spInvalidateSink;
     ComPtr<IVideoDevice> m_spVideoDevice;
     PresenterDevice m_device{m_logger};
+    PresenterPasses m_passes{m_logger, m_device};
     PresenterSettings m_settings;
 
     std::mutex m_lock;

@@ -98,7 +98,8 @@ int32_t PresenterDevice::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot
 
 int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target,
                               const RECT& dest, SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader,
-                              bool blend) const {
+                              bool blend, const wchar_t* function) const {
+    const wchar_t* logAs = function ? function : kDraw;
     ComPtr<ID3D11Device> sourceDevice;
     source->GetDevice(sourceDevice.GetAddressOf());
     if (sourceDevice.Get() != m_spDevice.Get()) return 0;
@@ -118,14 +119,14 @@ int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords
     ComPtr<ID3D11Buffer> vertices;
     HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
     if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDraw) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, logAs) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
         return ERR_CREATE_RESOURCE;
     }
 
     ComPtr<ID3D11ShaderResourceView> view;
     hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), source, &view);
     if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDraw)
+        ORVA_LOG(m_logger, LOG_ERROR, logAs)
             << Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
         return ERR_CREATE_RESOURCE;
     }
