@@ -175,9 +175,9 @@ int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFo
     if (!runs) return 0;
 
     ComPtr<IHdrNotify> notify;
-    if (m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf())) >=
-            0 &&
-        notify) {
+    const int32_t found =
+        m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf()));
+    if (found >= 0 && notify) {
         notify->OnHdr10MetaData(input->GetHDR10MetaData());
         *result = format == DXGI_FORMAT_R10G10B10A2_UNORM ? ERR_FORMAT_MISMATCH_10BIT : 0;
     }
