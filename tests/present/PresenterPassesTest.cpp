@@ -11,7 +11,9 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
+#include "frame/LoggerHolder.h"
 #include "image/DX11ImageFrame.h"
+#include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/HdrReference.h"
@@ -448,6 +450,35 @@ TEST_F(PresenterPasses, ProgramsAreMadeOnceAndAgainAfterADeviceReset) {
     m_layer->OnDeviceReset();
     paintBoth();
     EXPECT_FALSE(m_logging.Logger().Contains(L"failed"));
+}
+
+TEST_F(PresenterPasses, ReleasingThePresenterReleasesThePassFrames) {
+    const UINT w = 16, h = 8;
+    RegisterNotify();
+    auto deviceReferences = [this] {
+        Device()->AddRef();
+        return Device()->Release();
+    };
+    ComPtr<IImageFrame> hdr = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true);
+    ComPtr<IImageFrame> interlaced = Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true);
+    ComPtr<DX11Canvas> sdr = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ComPtr<DX11Canvas> hdr10 = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
+    const ULONG before = deviceReferences();
+    {
+        ComPtr<IImagePresenter> presenter;
+        ASSERT_EQ(DX11Presenter::CreateInstance(LoggerHolder(), m_context.Get(), presenter.GetAddressOf()), 0);
+        ComPtr<IPresentLayer> layer;
+        ASSERT_EQ(presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf())), S_OK);
+        for (IImageFrame* frame : {hdr.Get(), interlaced.Get()}) {
+            for (DX11Canvas* canvas : {sdr.Get(), hdr10.Get()}) {
+                ComPtr<OrvaPlayer::Host::ImageFrameSource> source = Source(frame);
+                presenter->SetInputFrame(source.Get(), 0);
+                layer->Paint(canvas);
+            }
+        }
+        EXPECT_GT(deviceReferences(), before);
+    }
+    EXPECT_EQ(deviceReferences(), before);
 }
 
 }  // namespace
