@@ -295,9 +295,8 @@ int32_t DX11ImageCompositor::LoadTextureMapShader() {
 }
 
 int32_t DX11ImageCompositor::LoadSDRtoHDRPixelShader() {
-    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadSDRtoHDRPixelShader);
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadSDRtoHDRPixelShader, outcome);
+    return LoadReportedPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, kOrvaSourceFile,
+                                    __LINE__, kLoadSDRtoHDRPixelShader);
 }
 
 }  // namespace OrvaMediaAPI::Impl
