@@ -21,6 +21,42 @@ HRESULT QuadDrawer::CreateVertexBuffer(ID3D11Device* device, const void* vertice
     return device->CreateBuffer(&desc, &data, buffer->ReleaseAndGetAddressOf());
 }
 
+HRESULT QuadDrawer::CreateSourceView(ID3D11Device* device, ID3D11Texture2D* texture,
+                                     ComPtr<ID3D11ShaderResourceView>* view) {
+    D3D11_TEXTURE2D_DESC textureDesc = {};
+    texture->GetDesc(&textureDesc);
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = textureDesc.Format;
+    desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MostDetailedMip = 0;
+    desc.Texture2D.MipLevels = 1;
+    return device->CreateShaderResourceView(texture, &desc, view->ReleaseAndGetAddressOf());
+}
+
+HRESULT QuadDrawer::CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
+                                     ComPtr<ID3D11RenderTargetView>* view) {
+    D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    return device->CreateRenderTargetView(texture, &desc, view->ReleaseAndGetAddressOf());
+}
+
+HRESULT QuadDrawer::CreateAlphaBlendState(ID3D11Device* device, ComPtr<ID3D11BlendState>* state) {
+    D3D11_BLEND_DESC desc = {};
+    desc.AlphaToCoverageEnable = FALSE;
+    desc.IndependentBlendEnable = FALSE;
+    desc.RenderTarget[0].BlendEnable = TRUE;
+    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    return device->CreateBlendState(&desc, state->ReleaseAndGetAddressOf());
+}
+
 D3D11_VIEWPORT QuadDrawer::Viewport(float width, float height, float left, float top) {
     D3D11_VIEWPORT viewport = {};
     viewport.TopLeftX = left;
@@ -40,7 +76,8 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
     ComPtr<ID3D11BlendState> previousBlend;
     FLOAT previousFactor[4] = {};
     UINT previousMask = 0;
-    if (pass.blend) {
+    const bool setsBlend = pass.blend || pass.replaceBlend;
+    if (setsBlend) {
         context->OMGetBlendState(previousBlend.GetAddressOf(), previousFactor, &previousMask);
         const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         context->OMSetBlendState(pass.blend, factor, 0xFFFFFFFF);
@@ -70,7 +107,7 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
         ID3D11ShaderResourceView* none[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
         context->PSSetShaderResources(0, pass.viewCount, none);
     }
-    if (pass.blend) context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
+    if (setsBlend) context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
     ID3D11RenderTargetView* restored = previousTarget.Get();
     context->OMSetRenderTargets(1, &restored, previousDepth.Get());
 }

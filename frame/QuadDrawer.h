@@ -34,6 +34,9 @@ struct QuadPass {
     ID3D11RenderTargetView* target = nullptr;
     D3D11_VIEWPORT viewport = {};
     ID3D11BlendState* blend = nullptr;  // optional; the previous state comes back after
+    // Binds `blend` even when it is null (no blending), so a state left bound
+    // by someone else cannot mix into the pass; the previous state comes back.
+    bool replaceBlend = false;
 };
 
 class QuadDrawer {
@@ -49,6 +52,17 @@ public:
     static HRESULT CreateVertexBuffer(ID3D11Device* device, const Quad& quad, ComPtr<ID3D11Buffer>* buffer) {
         return CreateVertexBuffer(device, quad.data(), sizeof(Quad), buffer);
     }
+
+    // A view of the texture's mip 0 in its own format, for slot t0.
+    static HRESULT CreateSourceView(ID3D11Device* device, ID3D11Texture2D* texture,
+                                    ComPtr<ID3D11ShaderResourceView>* view);
+    // A 2D render-target view of mip 0 in `format`.
+    static HRESULT CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
+                                    ComPtr<ID3D11RenderTargetView>* view);
+
+    // Colour = source * source alpha + target * (1 - source alpha), alpha =
+    // source alpha: how overlays and the blended final draw mix.
+    static HRESULT CreateAlphaBlendState(ID3D11Device* device, ComPtr<ID3D11BlendState>* state);
 
     static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
 
