@@ -34,15 +34,7 @@ DX11InverseTelecineProcesser::DX11InverseTelecineProcesser(LoggerHolder&& logger
 DX11InverseTelecineProcesser::~DX11InverseTelecineProcesser() = default;
 
 int32_t DX11InverseTelecineProcesser::CreateVideoProcessor() {
-    D3D11_VIDEO_PROCESSOR_CONTENT_DESC content = {};
-    content.InputFrameFormat = D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE;
-    content.InputFrameRate = {30, 1};
-    content.InputWidth = static_cast<UINT>(m_size.cx);
-    content.InputHeight = static_cast<UINT>(m_size.cy);
-    content.OutputFrameRate = {60, 30};
-    content.OutputWidth = static_cast<UINT>(m_size.cx);
-    content.OutputHeight = static_cast<UINT>(m_size.cy);
-    content.Usage = D3D11_VIDEO_USAGE_PLAYBACK_NORMAL;
+    const auto content = VideoProcessorBlitter::Content(m_size, DXGI_RATIONAL{60, 30});
     const int32_t qr = m_processor.CreateProcessor(content, kCreateVideoProcessor);
     if (qr < 0) return qr;
     m_processor.SetAutoProcessing(false);

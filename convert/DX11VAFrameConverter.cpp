@@ -38,15 +38,7 @@ DX11VAFrameConverter::DX11VAFrameConverter(LoggerHolder&& logger, DX11VideoDevic
 DX11VAFrameConverter::~DX11VAFrameConverter() = default;
 
 int32_t DX11VAFrameConverter::CreateVideoProcessor() {
-    D3D11_VIDEO_PROCESSOR_CONTENT_DESC content = {};
-    content.InputFrameFormat = D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE;
-    content.InputFrameRate = {30, 1};
-    content.InputWidth = static_cast<UINT>(m_size.cx);
-    content.InputHeight = static_cast<UINT>(m_size.cy);
-    content.OutputFrameRate = {30, 1};
-    content.OutputWidth = static_cast<UINT>(m_size.cx);
-    content.OutputHeight = static_cast<UINT>(m_size.cy);
-    content.Usage = D3D11_VIDEO_USAGE_PLAYBACK_NORMAL;
+    const auto content = VideoProcessorBlitter::Content(m_size, DXGI_RATIONAL{30, 1});
     return m_processor.CreateProcessor(content, kCreateVideoProcessor);
 }
 

@@ -34,6 +34,19 @@ int32_t VideoProcessorBlitter::Open(DX11VideoDevice* device, const wchar_t* func
     return 0;
 }
 
+D3D11_VIDEO_PROCESSOR_CONTENT_DESC VideoProcessorBlitter::Content(SIZE size, DXGI_RATIONAL outputRate) {
+    D3D11_VIDEO_PROCESSOR_CONTENT_DESC content = {};
+    content.InputFrameFormat = D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE;
+    content.InputFrameRate = {30, 1};
+    content.InputWidth = static_cast<UINT>(size.cx);
+    content.InputHeight = static_cast<UINT>(size.cy);
+    content.OutputFrameRate = outputRate;
+    content.OutputWidth = static_cast<UINT>(size.cx);
+    content.OutputHeight = static_cast<UINT>(size.cy);
+    content.Usage = D3D11_VIDEO_USAGE_PLAYBACK_NORMAL;
+    return content;
+}
+
 int32_t VideoProcessorBlitter::CreateProcessor(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& content,
                                                const wchar_t* function) {
     return RunGuarded([&] { return _CreateProcessor(content, function); }, ERR_EXCEPTION);

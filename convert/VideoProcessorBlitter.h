@@ -30,6 +30,9 @@ public:
     // video context: 0, or ERR_CREATE_RESOURCE with "Query ID3D11VideoDevice
     // failed." / "Query ID3D11VideoContext failed.".
     int32_t Open(DX11VideoDevice* device, const wchar_t* function);
+    // Progressive input of `size` at 30/1 to output of the same size at
+    // `outputRate`, for normal playback.
+    static D3D11_VIDEO_PROCESSOR_CONTENT_DESC Content(SIZE size, DXGI_RATIONAL outputRate);
     // Enumerator and processor (rate conversion 0) for `content`, then the
     // input colour space of stream 0; an exception raised inside is
     // ERR_EXCEPTION. 0, ERR_VP_ENUMERATOR or ERR_VP_CREATE.

@@ -51,17 +51,7 @@ protected:
 
 TEST_F(DXVAConverter, DescribesTheProcessorAndSetsTheStudioRangeInputColourSpace) {
     auto converter = Make({64, 48});
-    const auto& content = f.video.lastContent;
-    EXPECT_EQ(content.InputFrameFormat, D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
-    EXPECT_EQ(content.InputFrameRate.Numerator, 30u);
-    EXPECT_EQ(content.InputFrameRate.Denominator, 1u);
-    EXPECT_EQ(content.OutputFrameRate.Numerator, 30u);
-    EXPECT_EQ(content.OutputFrameRate.Denominator, 1u);
-    EXPECT_EQ(content.InputWidth, 64u);
-    EXPECT_EQ(content.InputHeight, 48u);
-    EXPECT_EQ(content.OutputWidth, 64u);
-    EXPECT_EQ(content.OutputHeight, 48u);
-    EXPECT_EQ(content.Usage, D3D11_VIDEO_USAGE_PLAYBACK_NORMAL);
+    f.ExpectContent(64, 48, 30, 1);
     EXPECT_EQ(f.video.processorIndexes, std::vector<UINT>{0});
 
     auto& context = f.video.VideoContext();
@@ -74,41 +64,14 @@ TEST_F(DXVAConverter, DescribesTheProcessorAndSetsTheStudioRangeInputColourSpace
 }
 
 TEST_F(DXVAConverter, ConstructionFailuresAreReportedAndLeaveAConverterThatRefusesFrames) {
-    struct Case {
-        const char* name;
-        bool device, context;
-        HRESULT enumerator, processor;
-        bool faults;
-        int32_t result;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {"no video device", false, true, S_OK, S_OK, false, ERR_CREATE_RESOURCE, L"Query ID3D11VideoDevice failed."},
-        {"no video context", true, false, S_OK, S_OK, false, ERR_CREATE_RESOURCE, L"Query ID3D11VideoContext failed."},
-        {"enumerator", true, true, E_INVALIDARG, S_OK, false, ERR_VP_ENUMERATOR,
-         L"CreateVideoProcessorEnumerator failed: hr = 0x80070057\r\n"},
-        {"processor", true, true, S_OK, E_OUTOFMEMORY, false, ERR_VP_CREATE,
-         L"CreateVideoProcessor failed: hr = 0x8007000E\r\n"},
-        {"fault", true, true, S_OK, S_OK, true, ERR_EXCEPTION, nullptr},
-    };
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-    for (const Case& c : cases) {
+    for (const auto& c : DXVAFixture::ProcessorFailures()) {
         SCOPED_TRACE(c.name);
-        f.logging.Logger().ClearMessages();
-        f.patch->AnswerVideoDevice(c.device);
-        f.patch->AnswerVideoContext(c.context);
-        f.video.enumeratorResult = c.enumerator;
-        f.video.processorResult = c.processor;
-        f.video.processorFaults = c.faults;
+        f.Arrange(c);
         int32_t result = 0;
         auto converter = Make({32, 16}, &result);
         ASSERT_TRUE(converter);
-        EXPECT_EQ(result, c.result);
-        if (c.message) {
-            EXPECT_EQ(f.LevelOf(c.message), 1u);
-        } else {
-            EXPECT_EQ(f.logging.Logger().Messages().size(), 0u);
-        }
+        f.ExpectReported(c, result);
 
         // Its owner keeps it; a frame given to it anyway is refused, not a crash.
         auto image = f.Image(32, 16);
@@ -232,23 +195,12 @@ TEST_F(DXVAConverter, MakesTheCopyTextureAndItsViewOncePerSizeAndFormat) {
     EXPECT_EQ(f.video.outputViews.size(), 5u) << "one output view per image";
 }
 
-// Two fields of different brightness: even rows Y = 60, odd rows Y = 180.
-ComPtr<ID3D11Texture2D> Fields(DXVAFixture& f, UINT width, UINT height) {
-    auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, width, height, 1);
-    PlanarSurfaceDouble* planes = PlanarSurfaceDouble::From(surface.Get());
-    planes->Fill(0, 60, 128, 128);
-    for (UINT y = 1; y < height; y += 2)
-        for (UINT x = 0; x < width; ++x) planes->SetLuma(0, x, y, 180);
-    planes->Changed(0);
-    return surface;
-}
-
 float Grey(const OrvaTest::Readback& pixels, UINT x, UINT y) { return OrvaTest::DecodeB8G8R8A8(pixels.Pixel32(x, y)).g; }
 
 TEST_F(DXVAConverter, InterlacedFramesReachTheProcessorWithTheirFieldOrder) {
     f.video.processorCaps = kBlend;
     auto converter = Make({16, 8});
-    auto surface = Fields(f, 16, 8);
+    auto surface = f.FieldSurface(16, 8);
     struct Case {
         int32_t topFieldFirst;
         D3D11_VIDEO_FRAME_FORMAT format;
@@ -291,7 +243,7 @@ TEST_F(DXVAConverter, InterlacedFramesReachTheProcessorWithTheirFieldOrder) {
 TEST_F(DXVAConverter, AFailedFieldOrderBlitIsRetriedProgressiveAndMarksTheImage) {
     f.video.processorCaps = kBlend;
     auto converter = Make({16, 8});
-    auto surface = Fields(f, 16, 8);
+    auto surface = f.FieldSurface(16, 8);
     auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     frame->Record().top_field_first = 1;
@@ -313,7 +265,7 @@ TEST_F(DXVAConverter, AFailedFieldOrderBlitIsRetriedProgressiveAndMarksTheImage)
 TEST_F(DXVAConverter, WithoutBlendDeinterlacingTheProgressivePictureIsMarkedForThePresenter) {
     f.video.processorCaps = 0;
     auto converter = Make({16, 8});
-    auto surface = Fields(f, 16, 8);
+    auto surface = f.FieldSurface(16, 8);
     auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     frame->Record().top_field_first = 1;
@@ -336,7 +288,7 @@ TEST_F(DXVAConverter, WithDeinterlacingOffInterlacedFramesAreConvertedAsTheyAre)
     f.video.processorCaps = kBlend;
     auto converter = Make({16, 8});
     converter->SetDeinterlace(false);
-    auto surface = Fields(f, 16, 8);
+    auto surface = f.FieldSurface(16, 8);
     auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     auto image = f.Image(16, 8);

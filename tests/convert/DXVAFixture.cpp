@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "OrvaAttributeKeys.h"
+#include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
 #include "device/DX11VideoDevice.h"
 #include "image/DX11ImageFactory.h"
@@ -85,6 +88,63 @@ ComPtr<ID3D11Texture2D> DXVAFixture::DecoderSurface(DXGI_FORMAT format, UINT wid
         surface->Changed(slice);
     }
     return texture;
+}
+
+ComPtr<ID3D11Texture2D> DXVAFixture::FieldSurface(UINT width, UINT height) const {
+    auto surface = DecoderSurface(DXGI_FORMAT_NV12, width, height, 1);
+    PlanarSurfaceDouble* planes = PlanarSurfaceDouble::From(surface.Get());
+    planes->Fill(0, 60, 128, 128);
+    for (UINT y = 1; y < height; y += 2)
+        for (UINT x = 0; x < width; ++x) planes->SetLuma(0, x, y, 180);
+    planes->Changed(0);
+    return surface;
+}
+
+void DXVAFixture::ExpectContent(UINT width, UINT height, UINT outputNumerator, UINT outputDenominator) const {
+    const auto& content = video.lastContent;
+    EXPECT_EQ(content.InputFrameFormat, D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
+    EXPECT_EQ(content.InputFrameRate.Numerator, 30u);
+    EXPECT_EQ(content.InputFrameRate.Denominator, 1u);
+    EXPECT_EQ(content.OutputFrameRate.Numerator, outputNumerator);
+    EXPECT_EQ(content.OutputFrameRate.Denominator, outputDenominator);
+    EXPECT_EQ(content.InputWidth, width);
+    EXPECT_EQ(content.InputHeight, height);
+    EXPECT_EQ(content.OutputWidth, width);
+    EXPECT_EQ(content.OutputHeight, height);
+    EXPECT_EQ(content.Usage, D3D11_VIDEO_USAGE_PLAYBACK_NORMAL);
+}
+
+std::vector<ProcessorFailure> DXVAFixture::ProcessorFailures() {
+    constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
+    return {
+        {"no video device", false, true, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE, L"Query ID3D11VideoDevice failed."},
+        {"no video context", true, false, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE,
+         L"Query ID3D11VideoContext failed."},
+        {"enumerator", true, true, E_INVALIDARG, S_OK, false, kBlend, ERR_VP_ENUMERATOR,
+         L"CreateVideoProcessorEnumerator failed: hr = 0x80070057\r\n"},
+        {"processor", true, true, S_OK, E_OUTOFMEMORY, false, kBlend, ERR_VP_CREATE,
+         L"CreateVideoProcessor failed: hr = 0x8007000E\r\n"},
+        {"fault", true, true, S_OK, S_OK, true, kBlend, ERR_EXCEPTION, nullptr},
+    };
+}
+
+void DXVAFixture::Arrange(const ProcessorFailure& failure) {
+    logging.Logger().ClearMessages();
+    patch->AnswerVideoDevice(failure.device);
+    patch->AnswerVideoContext(failure.context);
+    video.enumeratorResult = failure.enumerator;
+    video.processorResult = failure.processor;
+    video.processorFaults = failure.faults;
+    video.processorCaps = failure.processorCaps;
+}
+
+void DXVAFixture::ExpectReported(const ProcessorFailure& failure, int32_t result) const {
+    EXPECT_EQ(result, failure.result);
+    if (failure.message) {
+        EXPECT_EQ(LevelOf(failure.message), 1u);
+    } else {
+        EXPECT_EQ(logging.Logger().Messages().size(), 0u);
+    }
 }
 
 ComPtr<IImageFrame> DXVAFixture::Image(int32_t width, int32_t height, bool tenBit) const {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "IImageFactory.h"
 #include "IVideoDevice.h"
@@ -35,6 +36,17 @@ Rgba Bt601(double y, double u, double v, int bits = 8);
 uint16_t PatternLuma(UINT slice, UINT x, UINT y);
 uint16_t PatternChroma(UINT slice, UINT cx, UINT cy, int component);
 
+// One way building a video processor fails, with what its owner reports.
+struct ProcessorFailure {
+    const char* name;
+    bool device, context;  // whether the video interfaces are answered
+    HRESULT enumerator, processor;
+    bool faults;  // CreateVideoProcessor raises an access violation
+    UINT processorCaps;
+    int32_t result;
+    const wchar_t* message;  // level 1; null: nothing is logged
+};
+
 class DXVAFixture {
 public:
     DXVAFixture();
@@ -54,6 +66,9 @@ public:
     // A decoder texture array of NV12 or P010 surfaces, every slice filled
     // with the pattern, bound for decoding and sampling as decoders make them.
     ComPtr<ID3D11Texture2D> DecoderSurface(DXGI_FORMAT format, UINT width, UINT height, UINT slices) const;
+    // One NV12 surface of two fields: even rows Y = 60, odd rows Y = 180,
+    // grey chroma.
+    ComPtr<ID3D11Texture2D> FieldSurface(UINT width, UINT height) const;
     ComPtr<OrvaMediaAPI::IImageFrame> Image(int32_t width, int32_t height, bool tenBit = false) const;
     Readback Read(OrvaMediaAPI::IImageFrame* image) const;
     // Whether the image carries ATTR_NEEDS_DEINTERLACE = true.
@@ -61,6 +76,17 @@ public:
     // Largest channel difference between the image and the reference of
     // `slice` of the pattern (nearest chroma sample), over the image.
     double PatternError(OrvaMediaAPI::IImageFrame* image, UINT slice, bool tenBit) const;
+
+    // The processor was described as progressive 30/1 input of width x
+    // height to output of the same size at the given rate, normal playback.
+    void ExpectContent(UINT width, UINT height, UINT outputNumerator, UINT outputDenominator) const;
+
+    // The failures every owner of a video processor reports alike.
+    static std::vector<ProcessorFailure> ProcessorFailures();
+    // Clears the log and sets the doubles up for `failure`.
+    void Arrange(const ProcessorFailure& failure);
+    // The owner's result and its one message.
+    void ExpectReported(const ProcessorFailure& failure, int32_t result) const;
 
     HostLogging logging;
     VideoDeviceDouble video;

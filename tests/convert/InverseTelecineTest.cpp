@@ -37,19 +37,6 @@ protected:
         EXPECT_EQ(result, 0);
         return processer;
     }
-    // An NV12 picture as the YV12 converter repacks it: two fields, even rows
-    // Y = 60 and odd rows Y = 180, grey chroma.
-    ComPtr<ID3D11Texture2D> Fields(UINT width, UINT height) {
-        CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_NV12, width, height, 1, 1, 0);
-        ComPtr<ID3D11Texture2D> texture;
-        EXPECT_EQ(f.D3D()->CreateTexture2D(&desc, nullptr, texture.GetAddressOf()), S_OK);
-        PlanarSurfaceDouble* planes = PlanarSurfaceDouble::From(texture.Get());
-        planes->Fill(0, 60, 128, 128);
-        for (UINT y = 1; y < height; y += 2)
-            for (UINT x = 0; x < width; ++x) planes->SetLuma(0, x, y, 180);
-        planes->Changed(0);
-        return texture;
-    }
     static ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* image) {
         ComPtr<ID3D11Texture2D> texture;
         image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
@@ -64,17 +51,7 @@ TEST_F(InverseTelecine, DescribesADoubleRateProcessorWithoutAutomaticProcessing)
     f.video.processorCaps = kBlend;
     auto processer = Make({64, 48});
     ASSERT_TRUE(processer);
-    const auto& content = f.video.lastContent;
-    EXPECT_EQ(content.InputFrameFormat, D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
-    EXPECT_EQ(content.InputFrameRate.Numerator, 30u);
-    EXPECT_EQ(content.InputFrameRate.Denominator, 1u);
-    EXPECT_EQ(content.OutputFrameRate.Numerator, 60u);
-    EXPECT_EQ(content.OutputFrameRate.Denominator, 30u);
-    EXPECT_EQ(content.InputWidth, 64u);
-    EXPECT_EQ(content.InputHeight, 48u);
-    EXPECT_EQ(content.OutputWidth, 64u);
-    EXPECT_EQ(content.OutputHeight, 48u);
-    EXPECT_EQ(content.Usage, D3D11_VIDEO_USAGE_PLAYBACK_NORMAL);
+    f.ExpectContent(64, 48, 60, 30);
     EXPECT_EQ(f.video.processorIndexes, std::vector<UINT>{0});
     auto& context = f.video.VideoContext();
     ASSERT_EQ(context.colorSpaces.size(), 1u);
@@ -88,48 +65,19 @@ TEST_F(InverseTelecine, DescribesADoubleRateProcessorWithoutAutomaticProcessing)
 }
 
 TEST_F(InverseTelecine, CreationFailuresAreReportedAndTheObjectStillExists) {
-    struct Case {
-        const char* name;
-        bool device, context;
-        HRESULT enumerator, processor;
-        bool faults;
-        UINT caps;
-        int32_t result;
-        const wchar_t* message;
-    };
-    const Case cases[] = {
-        {"no blend deinterlacing", true, true, S_OK, S_OK, false, 0, ERR_VP_CREATE,
-         L"VideoProcessor unsupport InverseTelecine\r\n"},
-        {"no video device", false, true, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE, L"Query ID3D11VideoDevice failed."},
-        {"no video context", true, false, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE,
-         L"Query ID3D11VideoContext failed."},
-        {"enumerator", true, true, E_INVALIDARG, S_OK, false, kBlend, ERR_VP_ENUMERATOR,
-         L"CreateVideoProcessorEnumerator failed: hr = 0x80070057\r\n"},
-        {"processor", true, true, S_OK, E_FAIL, false, kBlend, ERR_VP_CREATE,
-         L"CreateVideoProcessor failed: hr = 0x80004005\r\n"},
-        {"fault", true, true, S_OK, S_OK, true, kBlend, ERR_EXCEPTION, nullptr},
-    };
-    auto input = Fields(16, 8);
-    for (const Case& c : cases) {
+    auto cases = DXVAFixture::ProcessorFailures();
+    cases.push_back({"no blend deinterlacing", true, true, S_OK, S_OK, false, 0, ERR_VP_CREATE,
+                     L"VideoProcessor unsupport InverseTelecine\r\n"});
+    auto input = f.FieldSurface(16, 8);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        f.logging.Logger().ClearMessages();
-        f.patch->AnswerVideoDevice(c.device);
-        f.patch->AnswerVideoContext(c.context);
-        f.video.enumeratorResult = c.enumerator;
-        f.video.processorResult = c.processor;
-        f.video.processorFaults = c.faults;
-        f.video.processorCaps = c.caps;
+        f.Arrange(c);
         int32_t result = 0;
         auto processer = Make({16, 8}, &result);
         ASSERT_TRUE(processer);
-        EXPECT_EQ(result, c.result);
-        if (c.message) {
-            EXPECT_EQ(f.LevelOf(c.message), 1u);
-        } else {
-            EXPECT_EQ(f.logging.Logger().Messages().size(), 0u);
-        }
+        f.ExpectReported(c, result);
         // Its owner never asks such a processer to blit; if it did, no crash.
-        if (c.result != ERR_VP_CREATE || c.caps != 0) {
+        if (c.processorCaps != 0) {
             auto image = f.Image(16, 8);
             EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
                                          D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
@@ -143,7 +91,7 @@ TEST_F(InverseTelecine, CreationFailuresAreReportedAndTheObjectStillExists) {
 TEST_F(InverseTelecine, EachBlitCarriesTheFieldOrderItWasGiven) {
     f.video.processorCaps = kBlend;
     auto processer = Make({16, 8});
-    auto input = Fields(16, 8);
+    auto input = f.FieldSurface(16, 8);
     for (auto format : {D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST,
                         D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST}) {
         SCOPED_TRACE(format);
@@ -178,7 +126,7 @@ TEST_F(InverseTelecine, EachBlitCarriesTheFieldOrderItWasGiven) {
     EXPECT_EQ(f.video.inputViews[0].Texture2D.ArraySlice, 0u);
     EXPECT_EQ(f.video.outputViews.size(), 2u);
 
-    auto other = Fields(16, 8);
+    auto other = f.FieldSurface(16, 8);
     auto image = f.Image(16, 8);
     ASSERT_EQ(processer->Process(other.Get(), TextureOf(image.Get()).Get(),
                                  D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
@@ -203,7 +151,7 @@ TEST_F(InverseTelecine, FailedViewsAndBlitsGiveTheirCodesAndReleaseWhatWasMade) 
          L"VideoProcessorBlt failed: hr = 0x80004005\r\n"},
     };
     f.video.processorCaps = kBlend;
-    auto input = Fields(16, 8);
+    auto input = f.FieldSurface(16, 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto processer = Make({16, 8});
@@ -233,7 +181,7 @@ TEST_F(InverseTelecine, TeardownReleasesTheProcessorItsViewsAndTheLastInput) {
     {
         auto processer = Make({16, 8});
         {
-            auto input = Fields(16, 8);
+            auto input = f.FieldSurface(16, 8);
             auto image = f.Image(16, 8);
             ASSERT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
                                          D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
