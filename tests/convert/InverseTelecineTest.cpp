@@ -194,3 +194,22 @@ TEST_F(InverseTelecine, TeardownReleasesTheProcessorItsViewsAndTheLastInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InverseTelecineDeathTest, ABrokenCallerIsAFatalError) {
+    OrvaTest::DXVAFixture f;
+    ASSERT_TRUE(f.Ready());
+    f.video.processorCaps = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
+    std::shared_ptr<OrvaMediaAPI::Impl::DX11InverseTelecineProcesser> processer;
+    int32_t result = 1;
+    OrvaMediaAPI::Impl::DX11InverseTelecineProcesser::Create(&processer, f.Logger(), f.Device(), {16, 8}, &result);
+    ASSERT_EQ(result, 0);
+    auto input = f.FieldSurface(16, 8);
+    EXPECT_EXIT(processer->Process(input.Get(), nullptr, D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
+                testing::ExitedWithCode(3), "OnFatalError: DX11InverseTelecineProcesser\\(.*::Process");
+    EXPECT_EXIT(OrvaMediaAPI::Impl::DX11InverseTelecineProcesser::Create(&processer, f.Logger(), nullptr, {16, 8}, &result),
+                testing::ExitedWithCode(3), "OnFatalError: DX11InverseTelecineProcesser\\(");
+}
+
+}  // namespace
