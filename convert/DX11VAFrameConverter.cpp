@@ -65,6 +65,14 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
         ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"No decoder texture";
         return ERR_INVALID_ARGUMENT;
     }
+    // A surface of another device (a decoder still holding the surfaces of
+    // the device before a reset) cannot be copied from.
+    ComPtr<ID3D11Device> decoderDevice;
+    decoder->GetDevice(decoderDevice.GetAddressOf());
+    if (decoderDevice.Get() != m_processor.Device()) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Decoder texture of another device";
+        return ERR_INVALID_ARGUMENT;
+    }
     const UINT slice = static_cast<UINT>(reinterpret_cast<uintptr_t>(record->data[1]) & 0xFFFFFFFFu);
     D3D11_TEXTURE2D_DESC decoderDesc = {};
     decoder->GetDesc(&decoderDesc);
@@ -89,7 +97,7 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     box.bottom = std::min(static_cast<UINT>(record->height), decoderDesc.Height);
     box.back = 1;
     m_processor.Context()->CopySubresourceRegion(m_spCopyTexture.Get(), 0, 0, 0, 0, decoder.Get(),
-                                       D3D11CalcSubresource(0, slice, decoderDesc.MipLevels), &box);
+                                                 D3D11CalcSubresource(0, slice, decoderDesc.MipLevels), &box);
 
     if (m_shaderConversion) {
         r = ConvertWithShader(output.Get());

@@ -16,6 +16,7 @@
 #include "tests/convert/DXVAFixture.h"
 #include "tests/convert/DXVATextureFrame.h"
 #include "tests/support/ComSlots.h"
+#include "tests/support/D3DTestDevice.h"
 #include "tests/support/PlanarSurfaceDouble.h"
 #include "tests/support/VtablePatch.h"
 
@@ -412,6 +413,11 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
 TEST_F(DXVAConverter, BadFrameRecordsAreRefusedWithAMessage) {
     auto converter = Make({32, 16});
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 2);
+    OrvaTest::D3DTestDevice other;
+    ASSERT_TRUE(other.Valid());
+    CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_NV12, 32, 16, 2, 1, D3D11_BIND_DECODER);
+    ComPtr<ID3D11Texture2D> foreign;
+    ASSERT_EQ(other.Device()->CreateTexture2D(&desc, nullptr, foreign.GetAddressOf()), S_OK);
     struct Case {
         const char* name;
         std::function<void(DXVATextureFrame&)> arrange;
@@ -428,6 +434,9 @@ TEST_F(DXVAConverter, BadFrameRecordsAreRefusedWithAMessage) {
          ERR_INVALID_ARGUMENT, L"Texture array slice 2 outside the decoder's 2"},
         {"no size", [](DXVATextureFrame& frame) { frame.Record().height = 0; }, ERR_INVALID_ARGUMENT,
          L"Invalid frame size: 32x0"},
+        {"surface of another device",
+         [&](DXVATextureFrame& frame) { frame.Record().data[0] = reinterpret_cast<uint8_t*>(foreign.Get()); },
+         ERR_INVALID_ARGUMENT, L"Decoder texture of another device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
