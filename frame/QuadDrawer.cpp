@@ -21,6 +21,27 @@ HRESULT QuadDrawer::CreateVertexBuffer(ID3D11Device* device, const void* vertice
     return device->CreateBuffer(&desc, &data, buffer->ReleaseAndGetAddressOf());
 }
 
+HRESULT QuadDrawer::CreateSourceView(ID3D11Device* device, ID3D11Texture2D* texture,
+                                     ComPtr<ID3D11ShaderResourceView>* view) {
+    D3D11_TEXTURE2D_DESC textureDesc = {};
+    texture->GetDesc(&textureDesc);
+    D3D11_SHADER_RESOURCE_VIEW_DESC desc = {};
+    desc.Format = textureDesc.Format;
+    desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MostDetailedMip = 0;
+    desc.Texture2D.MipLevels = 1;
+    return device->CreateShaderResourceView(texture, &desc, view->ReleaseAndGetAddressOf());
+}
+
+HRESULT QuadDrawer::CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
+                                     ComPtr<ID3D11RenderTargetView>* view) {
+    D3D11_RENDER_TARGET_VIEW_DESC desc = {};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    return device->CreateRenderTargetView(texture, &desc, view->ReleaseAndGetAddressOf());
+}
+
 D3D11_VIEWPORT QuadDrawer::Viewport(float width, float height, float left, float top) {
     D3D11_VIEWPORT viewport = {};
     viewport.TopLeftX = left;

@@ -50,6 +50,13 @@ public:
         return CreateVertexBuffer(device, quad.data(), sizeof(Quad), buffer);
     }
 
+    // A view of the texture's mip 0 in its own format, for slot t0.
+    static HRESULT CreateSourceView(ID3D11Device* device, ID3D11Texture2D* texture,
+                                    ComPtr<ID3D11ShaderResourceView>* view);
+    // A 2D render-target view of mip 0 in `format`.
+    static HRESULT CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
+                                    ComPtr<ID3D11RenderTargetView>* view);
+
     static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
 
     // Binds the pass, draws, unbinds its views and restores the render target

@@ -10,12 +10,10 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
-#include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "frame/WindowsReleaseTable.h"
 #include "image/DX11Canvas.h"
-#include "image/DX11ImageFrame.h"
-#include "output/BmpEncoder.h"
+#include "output/CanvasFormats.h"
 
 ORVA_SOURCE_FILE(L"DX11CanvasChain");
 
@@ -35,25 +33,9 @@ constexpr const wchar_t* kEnableHdr10Output = L"OrvaMediaAPI::Impl::DX11CanvasCh
 constexpr const wchar_t* kSetHdr10Metadata = L"OrvaMediaAPI::Impl::DX11CanvasChain::SetHdr10Metadata";
 constexpr const wchar_t* kInternalEnableHdr10Output =
     L"OrvaMediaAPI::Impl::DX11CanvasChain::InternalEnableHdr10Output";
-constexpr const wchar_t* kHDRtoSDR = L"OrvaMediaAPI::Impl::DX11CanvasChain::HDRtoSDR";
-constexpr const wchar_t* kLoadVertexShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadVertexShader";
-constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadHDRtoSDRPixelShader";
 
-constexpr DXGI_FORMAT kSdrFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
-constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
-constexpr UINT kCanvasBindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
 
 uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
-
-ID3D11RenderTargetView* CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
-                                         ComPtr<ID3D11RenderTargetView>* view, HRESULT* hr) {
-    D3D11_RENDER_TARGET_VIEW_DESC desc = {};
-    desc.Format = format;
-    desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    desc.Texture2D.MipSlice = 0;
-    *hr = texture ? device->CreateRenderTargetView(texture, &desc, view->ReleaseAndGetAddressOf()) : E_POINTER;
-    return view->Get();
-}
 
 }  // namespace
 
@@ -73,9 +55,7 @@ DX11CanvasChain::DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, i
 }
 
 DX11CanvasChain::~DX11CanvasChain() {
-    m_spHdr2SdrShader = nullptr;
-    m_spVertexShader = nullptr;
-    m_spInputLayout = nullptr;
+    m_capture.Release();
     m_spSwapChain = nullptr;
     m_spContext = nullptr;
     m_spDevice = nullptr;
@@ -104,9 +84,7 @@ void DX11CanvasChain::OnDeviceLost() {
     m_spDevice = nullptr;
     m_spSwapChain = nullptr;
     m_spContext = nullptr;
-    m_spInputLayout = nullptr;
-    m_spVertexShader = nullptr;
-    m_spHdr2SdrShader = nullptr;
+    m_capture.Release();
     m_status = ERR_DEVICE_LOST;
 }
 
@@ -160,7 +138,7 @@ int32_t DX11CanvasChain::CreateSwapChain() {
     DXGI_SWAP_CHAIN_DESC1 desc = {};
     desc.Width = static_cast<UINT>(screenWidth);
     desc.Height = static_cast<UINT>(screenHeight);
-    desc.Format = kSdrFormat;
+    desc.Format = kSdrCanvasFormat;
     desc.Stereo = FALSE;
     desc.SampleDesc.Count = 1;
     desc.SampleDesc.Quality = 0;
@@ -197,8 +175,7 @@ int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format,
     // The view's result is not examined: a failure shows as a canvas that
     // draws nothing, not as a failed frame.
     ComPtr<ID3D11RenderTargetView> view;
-    HRESULT viewResult = S_OK;
-    CreateTargetView(m_spDevice.Get(), target, format, &view, &viewResult);
+    if (target) QuadDrawer::CreateTargetView(m_spDevice.Get(), target, format, &view);
 
     DX11Canvas* made = nullptr;
     int32_t result = DX11Canvas::CreateInstance(m_logger, m_spDevice.Get(), m_spContext.Get(), target, view.Get(),
@@ -236,7 +213,7 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
         }
         backBuffer->GetDesc(&desc);
 
-        const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10Format : kSdrFormat;
+        const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10CanvasFormat : kSdrCanvasFormat;
         if (desc.Format != wanted || m_outputSwitchIncomplete) {
             backBuffer = nullptr;
             if (InternalEnableHdr10Output() < 0) {
@@ -341,7 +318,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
     DXGI_SWAP_CHAIN_DESC1 desc = {};
     if (FAILED(m_spSwapChain->GetDesc1(&desc))) return ERR_FAILED;
 
-    const DXGI_FORMAT format = m_hdr10Output ? kHdr10Format : kSdrFormat;
+    const DXGI_FORMAT format = m_hdr10Output ? kHdr10CanvasFormat : kSdrCanvasFormat;
     const DXGI_COLOR_SPACE_TYPE colourSpace =
         m_hdr10Output ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 
@@ -426,166 +403,7 @@ int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IM
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas belongs to another device.";
         return ERR_INVALID_ARGUMENT;
     }
-    D3D11_TEXTURE2D_DESC desc = {};
-    texture->GetDesc(&desc);
-
-    if (desc.Format == kHdr10Format) {
-        const CD3D11_TEXTURE2D_DESC sdrDesc(kSdrFormat, desc.Width, desc.Height, 1, 1, kCanvasBindFlags);
-        ComPtr<ID3D11Texture2D> sdrTexture;
-        HRESULT hr = m_spDevice->CreateTexture2D(&sdrDesc, nullptr, sdrTexture.GetAddressOf());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
-                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
-        }
-        const int32_t width = static_cast<int32_t>(desc.Width);
-        const int32_t height = static_cast<int32_t>(desc.Height);
-        ComPtr<IImageFrame> hdrFrame;
-        ComPtr<IImageFrame> sdrFrame;
-        int32_t result = DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), width, height,
-                                                        hdrFrame.GetAddressOf());
-        if (result >= 0)
-            result = DX11ImageFrame::CreateInstance(sdrTexture.Get(), m_spDevice.Get(), width, height,
-                                                    sdrFrame.GetAddressOf());
-        if (result >= 0) result = HDRtoSDR(hdrFrame.Get(), sdrFrame.Get());
-        if (result < 0) {
-            ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "HDR to SDR failed.";
-            return ERR_FAILED;
-        }
-        texture = sdrTexture;
-    }
-
-    BmpEncoder encoder;
-    HRESULT hr = encoder.EncodeTexture(m_spDevice.Get(), m_spContext.Get(), texture.Get());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
-            << Format(L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
-    if (!encoder.Data() || encoder.Size() == 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "ID3DXBuffer invalid!!";
-        return ERR_FAILED;
-    }
-    if (!m_spMemoryBufferFactory) {
-        // The host library gave no factory at construction.
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "No memory buffer factory.";
-        return ERR_NOT_INITIALIZED;
-    }
-    ComPtr<OrvaPlayer::Common::IMemoryBuffer> buffer;
-    const int32_t result = m_spMemoryBufferFactory->CreateBufferWithData(encoder.Data(), encoder.Size(),
-                                                                         buffer.GetAddressOf());
-    if (result != 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
-            << Format(L"CreateBufferWithData failed: hr = 0x%.8X\r\n", static_cast<uint32_t>(result));
-        return result;
-    }
-    *image = buffer.Detach();
-    return 0;
-}
-
-int32_t DX11CanvasChain::HDRtoSDR(IImageFrame* source, IImageFrame* target) {
-    if (!m_spVertexShader || !m_spHdr2SdrShader) {
-        int32_t result = LoadHDRtoSDRPixelShader();
-        if (result < 0) return result;
-        result = LoadVertexShader();
-        if (result < 0) return result;
-    }
-
-    ComPtr<ID3D11Texture2D> sourceTexture;
-    ComPtr<ID3D11Texture2D> targetTexture;
-    int32_t result = source->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(sourceTexture.GetAddressOf()));
-    if (result >= 0)
-        result = target->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(targetTexture.GetAddressOf()));
-    if (result < 0 || !sourceTexture || !targetTexture) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-            << Format(L"IImageFrame::GetBuffer failed: qr = 0x%.8X", static_cast<uint32_t>(result));
-        return ERR_FAILED;
-    }
-
-    D3D11_TEXTURE2D_DESC sourceDesc = {};
-    D3D11_TEXTURE2D_DESC targetDesc = {};
-    sourceTexture->GetDesc(&sourceDesc);
-    targetTexture->GetDesc(&targetDesc);
-    if (sourceDesc.Format != kHdr10Format || targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
-
-    // A missing view would leave the target untouched and the capture black,
-    // so both views are checked.
-    ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = S_OK;
-    if (!CreateTargetView(m_spDevice.Get(), targetTexture.Get(), kSdrFormat, &targetView, &hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-
-    const SIZE size = source->GetSize();
-    ComPtr<ID3D11Buffer> vertices;
-    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-
-    // Swap-chain buffers are render targets only and cannot be sampled: such
-    // a source is sampled from a copy, or the on-screen HDR10 frame could not
-    // be captured.
-    ComPtr<ID3D11Texture2D> sampled = sourceTexture;
-    if (!(sourceDesc.BindFlags & D3D11_BIND_SHADER_RESOURCE)) {
-        const CD3D11_TEXTURE2D_DESC copyDesc(sourceDesc.Format, sourceDesc.Width, sourceDesc.Height, 1, 1,
-                                             D3D11_BIND_SHADER_RESOURCE);
-        hr = m_spDevice->CreateTexture2D(&copyDesc, nullptr, sampled.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
-        }
-    }
-
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
-    viewDesc.Format = sourceDesc.Format;
-    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    viewDesc.Texture2D.MostDetailedMip = 0;
-    viewDesc.Texture2D.MipLevels = 1;
-    ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = m_spDevice->CreateShaderResourceView(sampled.Get(), &viewDesc, sourceView.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spHdr2SdrShader.Get();
-    pass.vertices = vertices.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
-    {
-        MultithreadLock lock(m_spContext.Get());
-        if (sampled != sourceTexture)
-            m_spContext->CopySubresourceRegion(sampled.Get(), 0, 0, 0, 0, sourceTexture.Get(), 0, nullptr);
-        QuadDrawer::Draw(m_spContext.Get(), pass);
-    }
-    return 0;
-}
-
-int32_t DX11CanvasChain::LoadVertexShader() {
-    const ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadVertexShader);
-    if (outcome.failedStep == ProgramStep::InputLayout) {
-        ORVA_LOG(m_logger, LOG_ERROR, kLoadVertexShader) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
-        return ERR_CREATE_RESOURCE;
-    }
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader, outcome);
-}
-
-int32_t DX11CanvasChain::LoadHDRtoSDRPixelShader() {
-    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Hdr2SdrPS, &m_spHdr2SdrShader);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadHDRtoSDRPixelShader);
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadHDRtoSDRPixelShader, outcome);
+    return m_capture.Capture(m_spDevice.Get(), m_spContext.Get(), texture.Get(), m_spMemoryBufferFactory.Get(), image);
 }
 
 }  // namespace OrvaMediaAPI::Impl

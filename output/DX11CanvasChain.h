@@ -16,6 +16,7 @@
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "output/CanvasCapture.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -50,9 +51,6 @@ private:
     int32_t StatusWithoutSwapChain(const wchar_t* function) const;
     HWND Window() const;
     int32_t InternalEnableHdr10Output();
-    int32_t HDRtoSDR(IImageFrame* source, IImageFrame* target);
-    int32_t LoadVertexShader();
-    int32_t LoadHDRtoSDRPixelShader();
     int32_t MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height, uint32_t tag,
                        ICanvas** canvas);
 
@@ -69,9 +67,7 @@ private:
     // format with the old colour space; the next BeginPresent must still retry.
     bool m_outputSwitchIncomplete = false;
     Hdr10MetaData m_hdr10MetaData = {};
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11VertexShader> m_spVertexShader;
-    ComPtr<ID3D11PixelShader> m_spHdr2SdrShader;
+    CanvasCapture m_capture{m_logger};
 };
 
 }  // namespace OrvaMediaAPI::Impl

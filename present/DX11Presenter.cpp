@@ -1,17 +1,13 @@
 #include "present/DX11Presenter.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "IImageFilterEffect.h"
+#include "IHdrNotify.h"
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
-#include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11Canvas.h"
-#include "image/DX11ImageFrame.h"
 
 ORVA_SOURCE_FILE(L"DX11Presenter");
 
@@ -21,12 +17,9 @@ namespace {
 
 constexpr const wchar_t* kCreateInstance = L"OrvaMediaAPI::Impl::DX11Presenter::CreateInstance";
 constexpr const wchar_t* kConstructor = L"OrvaMediaAPI::Impl::DX11Presenter::DX11Presenter";
-constexpr const wchar_t* kCreateDeviceResources = L"OrvaMediaAPI::Impl::DX11Presenter::CreateDeviceResources";
 constexpr const wchar_t* kSetInputFrame = L"OrvaMediaAPI::Impl::DX11Presenter::SetInputFrame";
 constexpr const wchar_t* kGetInputFrame = L"OrvaMediaAPI::Impl::DX11Presenter::GetInputFrame";
 constexpr const wchar_t* kPaint = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
-constexpr const wchar_t* kPrepareTargetFrame = L"OrvaMediaAPI::Impl::DX11Presenter::PrepareTargetFrame";
-constexpr const wchar_t* kDraw = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
 constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11Presenter::OnDeviceReset";
 constexpr const wchar_t* kAddImageEffect = L"OrvaMediaAPI::Impl::DX11Presenter::AddImageEffect";
 constexpr const wchar_t* kSetDisplayMode = L"OrvaMediaAPI::Impl::DX11Presenter::SetDisplayMode";
@@ -34,13 +27,6 @@ constexpr const wchar_t* kSetRotation = L"OrvaMediaAPI::Impl::DX11Presenter::Set
 constexpr const wchar_t* kGetDisplayRect = L"OrvaMediaAPI::Impl::DX11Presenter::GetDisplayRect";
 
 bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
-
-ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result) {
-    ComPtr<ID3D11Texture2D> texture;
-    *result = frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
-    if (*result >= 0 && !texture) *result = ERR_NO_INTERFACE;
-    return texture;
-}
 
 }  // namespace
 
@@ -63,27 +49,24 @@ DX11Presenter::DX11Presenter(LoggerHolder logger, IPresentationContext* context,
     ORVA_GUARD(qr >= 0 && m_spVideoDevice, kConstructor);
     ORVA_GUARD(m_spVideoDevice->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, kConstructor);
 
-    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
-    ORVA_GUARD(m_spDevice != nullptr, kConstructor);
-    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
-    ORVA_GUARD(m_spContext != nullptr, kConstructor);
+    ComPtr<ID3D11Device> device;
+    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(device.GetAddressOf()));
+    ORVA_GUARD(device != nullptr, kConstructor);
+    m_device.Attach(std::move(device));
+    ORVA_GUARD(m_device.Context() != nullptr, kConstructor);
 
-    *result = CreateDeviceResources();
+    *result = m_device.CreateDeviceResources();
     if (*result < 0) ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << "CreateDeviceResources failed: qr = " << *result;
 }
 
 DX11Presenter::~DX11Presenter() {
     m_spEffectTargetFrame.Reset();
     m_spOutputFrame.Reset();
-    m_effects.clear();
+    m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
-    m_spBlendState.Reset();
-    m_spTextureMapPS.Reset();
-    m_spTextureMapVS.Reset();
-    m_spInputLayout.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
+    m_passes.Release();
+    m_device.Release();
     m_spVideoDevice.Reset();
     m_spInvalidateSink.Reset();
     m_spHostServices.Reset();
@@ -93,32 +76,6 @@ void* DX11Presenter::FindInterface(REFIID iid) {
     if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IImagePresenter)) return static_cast<IImagePresenter*>(this);
     if (IsEqualGUID(iid, IID_IPresentLayer)) return static_cast<IPresentLayer*>(this);
     return nullptr;
-}
-
-int32_t DX11Presenter::CreateDeviceResources() {
-    const int32_t qr = LoadQuadPrograms(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapVS, &m_spInputLayout,
-                                        &m_spTextureMapPS, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
-    if (qr < 0) return qr;
-
-    m_spBlendState.Reset();
-    D3D11_BLEND_DESC desc = {};
-    desc.AlphaToCoverageEnable = FALSE;
-    desc.IndependentBlendEnable = FALSE;
-    desc.RenderTarget[0].BlendEnable = TRUE;
-    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
-    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
-    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
-    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    HRESULT hr = m_spDevice->CreateBlendState(&desc, m_spBlendState.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources)
-            << Format(L"CreateBlendState failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-    return 0;
 }
 
 // --- Input frames -------------------------------------------------------------
@@ -165,66 +122,131 @@ int32_t DX11Presenter::ClearInputFrame() {
 
 int32_t DX11Presenter::Paint(ICanvas* canvas) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_spDevice) return 0;
+    if (!m_device.Device()) return 0;
 
     ComPtr<IImageFrame> input;
     if (GetInputFrame(&input) < 0 || !input) return 0;
 
     DX11Canvas* target = dynamic_cast<DX11Canvas*>(canvas);
     ORVA_GUARD(target != nullptr, kPaint);
+    Picture picture;
     int32_t qr = 0;
-    ComPtr<ID3D11Texture2D> texture = TextureOf(input.Get(), &qr);
-    ORVA_GUARD(texture != nullptr, kPaint);
+    picture.texture = TextureOf(input.Get(), &qr);
+    ORVA_GUARD(picture.texture != nullptr, kPaint);
     // A frame left from before a device reset cannot be drawn; showing the
     // output frame without it would put a stale or empty picture on screen.
     ComPtr<ID3D11Device> textureDevice;
-    texture->GetDevice(textureDevice.GetAddressOf());
-    if (textureDevice.Get() != m_spDevice.Get()) return 0;
-    D3D11_TEXTURE2D_DESC desc = {};
-    texture->GetDesc(&desc);
+    picture.texture->GetDevice(textureDevice.GetAddressOf());
+    if (textureDevice.Get() != m_device.Device()) return 0;
+    picture.texture->GetDesc(&picture.desc);
     int32_t result = 0;
 
-    // Geometry: the picture's place in the canvas and how it is sampled there.
+    qr = ConvertForCanvas(input.Get(), target->Format(), &picture, &result);
+    if (qr < 0) return qr;
+    qr = Deinterlace(input.Get(), &picture);
+    if (qr < 0) return qr;
+
+    Placement placement;
+    // A picture or canvas without area has no place: nothing to draw.
+    if (!PlaceInCanvas(input.Get(), target, &placement)) return result;
+
+    qr = ScaleIntoOutputFrame(picture, placement.size);
+    if (qr < 0) return qr;
+    CopyFrameAttributes(input.Get());
+    qr = RunEffectStage(placement.size, picture.desc.Format);
+    if (qr < 0) return qr;
+    RunMosaicStage();
+    DrawIntoCanvas(target, placement);
+    return result;
+}
+
+// HDR/SDR pass: an HDR10 picture on an SDR canvas or an SDR picture on an
+// HDR10 canvas is converted into a frame made for this paint.
+int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture,
+                                        int32_t* result) {
+    const DXGI_FORMAT format = picture->desc.Format;
+    const bool runs = format != canvasFormat && ((format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                                                  canvasFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
+                                                 format == DXGI_FORMAT_R10G10B10A2_UNORM);
+    if (!runs) return 0;
+
+    ComPtr<IHdrNotify> notify;
+    if (m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf())) >=
+            0 &&
+        notify) {
+        notify->OnHdr10MetaData(input->GetHDR10MetaData());
+        *result = format == DXGI_FORMAT_R10G10B10A2_UNORM ? ERR_FORMAT_MISMATCH_10BIT : 0;
+    }
+
+    ComPtr<IImageFrame> target;
+    const DXGI_FORMAT targetFormat =
+        format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, targetFormat);
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
+        return qr;
+    }
+    if (m_passes.HdrAndSdrTransformation(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
+    return 0;
+}
+
+// Inverse-telecine pass: a frame a converter left interlaced is deinterlaced
+// into a frame made for this paint. It reads the input frame itself.
+int32_t DX11Presenter::Deinterlace(IImageFrame* input, Picture* picture) {
+    OrvaPlayer::Common::IAttributes* attributes = input->GetAttributes();
+    bool interlaced = false;
+    if (!attributes || attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) < 0 || !interlaced) return 0;
+
+    ComPtr<IImageFrame> target;
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, picture->desc.Format);
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
+        return qr;
+    }
+    if (m_passes.InverseTelecine(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
+    return 0;
+}
+
+// A pass that failed has not written its target: the picture in use before
+// it is drawn instead.
+void DX11Presenter::UsePassResult(IImageFrame* target, Picture* picture) {
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> texture = TextureOf(target, &qr);
+    if (!texture) return;
+    picture->texture = std::move(texture);
+    picture->texture->GetDesc(&picture->desc);
+}
+
+bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const {
     const SIZE frameSize = input->GetSize();
-    const uint32_t rotation = CombineRotation(input->GetRotation(), m_rotation);
+    const uint32_t rotation = CombineRotation(input->GetRotation(), m_settings.rotation);
     int32_t numerator = 0, denominator = 0;
     input->GetAspectRatio(&numerator, &denominator);
     const SIZE pictureSize = GetDisplaySize(frameSize, numerator, denominator, rotation);
-    const SIZE canvasSize = target->GetSize();
-    const uint32_t tag = target->GetTag();
+    placement->canvasSize = canvas->GetSize();
+    const uint32_t tag = canvas->GetTag();
     // A tag outside the known modes is placed as a fitted picture.
-    const uint32_t mode = tag != CANVAS_TAG_BACK_BUFFER ? tag : m_displayMode;
-    const RECT dest = PlacePicture(canvasSize, pictureSize, mode);
-    // A picture or canvas without area has no place: nothing to draw.
-    if (IsEmpty(dest)) return result;
-    const SIZE size{dest.right - dest.left, dest.bottom - dest.top};
-    const bool flip = m_flip != (input->GetFlip() == FLIP_VERTICAL);
+    const uint32_t mode = tag != CANVAS_TAG_BACK_BUFFER ? tag : m_settings.displayMode;
+    placement->dest = PlacePicture(placement->canvasSize, pictureSize, mode);
+    if (IsEmpty(placement->dest)) return false;
+    placement->size = SIZE{placement->dest.right - placement->dest.left, placement->dest.bottom - placement->dest.top};
+    const bool flip = m_settings.flip != (input->GetFlip() == FLIP_VERTICAL);
     // The fill crop keeps the shape the picture is shown with: its
     // aspect-corrected size, measured against the canvas in the texture's own
     // axes (turned back by a quarter turn). The stored size alone would crop
     // anamorphic and turned pictures to the wrong shape.
     const SIZE cropSize = GetDisplaySize(frameSize, numerator, denominator, ROTATION_NONE);
     const bool quarterTurn = rotation == ROTATION_90 || rotation == ROTATION_270;
-    const SIZE cropCanvas = quarterTurn ? SIZE{canvasSize.cy, canvasSize.cx} : canvasSize;
-    const TexCoordSet finalCoords = ComputeTexCoords(cropSize, cropCanvas, rotation, m_mirror, flip, mode);
-
-    qr = DrawIntoOutputFrame(texture.Get(), size, desc.Format);
-    if (qr < 0) return qr;
-
-    CopyFrameAttributes(input.Get());
-
-    qr = RunEffects(size, desc.Format);
-    if (qr < 0) return qr;
-
-    ComPtr<ID3D11Texture2D> output = TextureOf(m_spOutputFrame.Get(), &qr);
-    if (output) {
-        Draw(output.Get(), finalCoords, target->View(), dest, canvasSize, canvasSize, nullptr, m_blendingOn.load());
-    }
-    return result;
+    const SIZE cropCanvas =
+        quarterTurn ? SIZE{placement->canvasSize.cy, placement->canvasSize.cx} : placement->canvasSize;
+    placement->coords = ComputeTexCoords(cropSize, cropCanvas, rotation, m_settings.mirror, flip, mode);
+    return true;
 }
 
-int32_t DX11Presenter::DrawIntoOutputFrame(ID3D11Texture2D* source, SIZE size, DXGI_FORMAT format) {
-    int32_t qr = PrepareTargetFrame(size, &m_spOutputFrame, format);
+// Scales the picture to its destination size into the output frame.
+int32_t DX11Presenter::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
+    const DXGI_FORMAT format = picture.desc.Format;
+    int32_t qr = m_device.PrepareTargetFrame(size, &m_spOutputFrame, format);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
         return qr;
@@ -234,12 +256,8 @@ int32_t DX11Presenter::DrawIntoOutputFrame(ID3D11Texture2D* source, SIZE size, D
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "m_spOutputFrame GetBuffer failed: qr = " << qr;
         return qr;
     }
-    D3D11_RENDER_TARGET_VIEW_DESC viewDesc = {};
-    viewDesc.Format = format;
-    viewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    viewDesc.Texture2D.MipSlice = 0;
     ComPtr<ID3D11RenderTargetView> view;
-    HRESULT hr = m_spDevice->CreateRenderTargetView(output.Get(), &viewDesc, view.GetAddressOf());
+    HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), output.Get(), format, &view);
     // Without a view nothing would reach the output frame and the canvas would
     // show whatever it held before; report it instead.
     if (FAILED(hr)) {
@@ -248,10 +266,11 @@ int32_t DX11Presenter::DrawIntoOutputFrame(ID3D11Texture2D* source, SIZE size, D
         return ERR_CREATE_RESOURCE;
     }
 
+    // Auto enhance and super-resolution draw here in place of the plain copy.
     // The picture is drawn over the whole frame, never blended with what an
     // earlier paint left there.
     const RECT whole{0, 0, size.cx, size.cy};
-    qr = Draw(source, kPlainTexCoords, view.Get(), whole, size, size, nullptr, false);
+    qr = m_device.Draw(picture.texture.Get(), kPlainTexCoords, view.Get(), whole, size, size, nullptr, false);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
         return qr;
@@ -273,22 +292,12 @@ void DX11Presenter::CopyFrameAttributes(IImageFrame* input) {
     target->SetUINT32(ATTR_SOURCE_HEIGHT, static_cast<uint32_t>(size.cy));
 }
 
-int32_t DX11Presenter::RunEffects(SIZE size, DXGI_FORMAT format) {
-    struct Entry {
-        ComPtr<IImageEffect> effect;
-        uint32_t type;
-    };
-    std::vector<Entry> enabled;
-    bool anyFilter = false;
-    for (const ComPtr<IImageEffect>& effect : m_effects) {
-        if (!effect || !effect->IsEnabled()) continue;
-        const uint32_t type = effect->GetEffectType();
-        anyFilter = anyFilter || type == IMAGE_EFFECT_TYPE_FILTER;
-        enabled.push_back(Entry{effect, type});
-    }
-
-    if (anyFilter) {
-        int32_t qr = PrepareTargetFrame(size, &m_spEffectTargetFrame, format);
+// The effect array on the output frame. The effect target frame is its
+// second frame, for the filters (and the mosaic).
+int32_t DX11Presenter::RunEffectStage(SIZE size, DXGI_FORMAT format) {
+    const EffectArray::Run run = m_effects.CollectEnabled();
+    if (run.needsTargetFrame) {
+        int32_t qr = m_device.PrepareTargetFrame(size, &m_spEffectTargetFrame, format);
         if (qr < 0) {
             ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
             return qr;
@@ -300,124 +309,30 @@ int32_t DX11Presenter::RunEffects(SIZE size, DXGI_FORMAT format) {
             outputAttributes->CopyTo(targetAttributes);
         }
     }
-
-    for (const Entry& entry : enabled) {
-        if (!entry.effect->IsEnabled()) continue;
-        if (entry.type != IMAGE_EFFECT_TYPE_FILTER && entry.type != IMAGE_EFFECT_TYPE_IN_PLACE) continue;
-        ComPtr<IImageFilterEffect> filter;
-        if (FAILED(entry.effect->QueryInterface(IID_IImageFilterEffect, reinterpret_cast<void**>(filter.GetAddressOf()))) ||
-            !filter) {
-            continue;
-        }
-        if (entry.type == IMAGE_EFFECT_TYPE_FILTER) {
-            // A failed effect leaves the target unwritten: keep the picture
-            // it was given, so nothing undefined reaches the screen.
-            if (filter->Process(m_spOutputFrame.Get(), m_spEffectTargetFrame.Get()) >= 0) {
-                std::swap(m_spOutputFrame, m_spEffectTargetFrame);
-            }
-        } else {
-            // In-place effects get no second frame.
-            filter->Process(m_spOutputFrame.Get(), nullptr);
-        }
-    }
+    EffectArray::Process(run, &m_spOutputFrame, &m_spEffectTargetFrame);
     return 0;
 }
 
-int32_t DX11Presenter::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) {
-    if (*slot) {
-        int32_t qr = 0;
-        ComPtr<ID3D11Texture2D> held = TextureOf(slot->Get(), &qr);
-        ORVA_GUARD(held != nullptr, kPrepareTargetFrame);
-        D3D11_TEXTURE2D_DESC desc = {};
-        held->GetDesc(&desc);
-        if (desc.Width == static_cast<UINT>(size.cx) && desc.Height == static_cast<UINT>(size.cy) &&
-            desc.Format == format) {
-            return 0;
-        }
-        slot->Reset();
-    }
+// Mosaic areas on the output frame, after the effect array.
+void DX11Presenter::RunMosaicStage() {}
 
-    const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1, 1,
-                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
-    ComPtr<ID3D11Texture2D> texture;
-    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPrepareTargetFrame)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_STAGE_RESOURCES;
-    }
-    return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy, slot->GetAddressOf());
-}
-
-int32_t DX11Presenter::Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target,
-                            const RECT& dest, SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader,
-                            bool blend) {
-    ComPtr<ID3D11Device> sourceDevice;
-    source->GetDevice(sourceDevice.GetAddressOf());
-    if (sourceDevice.Get() != m_spDevice.Get()) return 0;
-
-    const float hw = static_cast<float>(targetSize.cx * 0.5);
-    const float hh = static_cast<float>(targetSize.cy * 0.5);
-    const float left = dest.left / hw - 1.0f;
-    const float right = dest.right / hw - 1.0f;
-    const float top = 1.0f - dest.top / hh;
-    const float bottom = 1.0f - dest.bottom / hh;
-    const Quad quad{{
-        {left, top, 0.0f, coords[0].u, coords[0].v},
-        {right, top, 0.0f, coords[1].u, coords[1].v},
-        {left, bottom, 0.0f, coords[2].u, coords[2].v},
-        {right, bottom, 0.0f, coords[3].u, coords[3].v},
-    }};
-    ComPtr<ID3D11Buffer> vertices;
-    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDraw) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-
-    D3D11_TEXTURE2D_DESC desc = {};
-    source->GetDesc(&desc);
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
-    viewDesc.Format = desc.Format;
-    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    viewDesc.Texture2D.MostDetailedMip = 0;
-    viewDesc.Texture2D.MipLevels = 1;
-    ComPtr<ID3D11ShaderResourceView> view;
-    hr = m_spDevice->CreateShaderResourceView(source, &viewDesc, view.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDraw)
-            << Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spTextureMapVS.Get();
-    pass.pixelShader = pixelShader ? pixelShader : m_spTextureMapPS.Get();
-    pass.vertices = vertices.Get();
-    pass.views = view.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
-    pass.blend = blend ? m_spBlendState.Get() : nullptr;
-    MultithreadLock lock(m_spContext.Get());
-    QuadDrawer::Draw(m_spContext.Get(), pass);
-    return 0;
+// The output frame 1:1 into its rectangle of the canvas, turned, mirrored,
+// flipped and cropped by the texture coordinates.
+void DX11Presenter::DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement) {
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> output = TextureOf(m_spOutputFrame.Get(), &qr);
+    if (!output) return;
+    m_device.Draw(output.Get(), placement.coords, canvas->View(), placement.dest, placement.canvasSize,
+                  placement.canvasSize, nullptr, m_settings.blendingOn.load());
 }
 
 // --- Device events ------------------------------------------------------------
 
 void DX11Presenter::OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const ComPtr<IImageEffect>& effect : m_effects) {
-        if (effect) effect->OnDeviceLost();
-    }
-    m_spDevice.Reset();
-    m_spContext.Reset();
-    m_spInputLayout.Reset();
-    m_spTextureMapPS.Reset();
-    m_spTextureMapVS.Reset();
-    m_spBlendState.Reset();
+    m_effects.OnDeviceLost();
+    m_passes.Release();
+    m_device.Release();
     {
         std::lock_guard<std::mutex> input(m_inputLock);
         m_spInputFrame.Reset();
@@ -430,23 +345,20 @@ void DX11Presenter::OnDeviceLost() {
 
 void DX11Presenter::OnDeviceReset() {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const ComPtr<IImageEffect>& effect : m_effects) {
-        if (effect) effect->OnDeviceReset();
-    }
-    m_spDevice.Reset();
-    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
-    ORVA_GUARD(m_spDevice != nullptr, kOnDeviceReset);
-    m_spContext.Reset();
-    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
-    int32_t qr = CreateDeviceResources();
+    m_effects.OnDeviceReset();
+    ComPtr<ID3D11Device> device;
+    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(device.GetAddressOf()));
+    ORVA_GUARD(device != nullptr, kOnDeviceReset);
+    m_device.Attach(std::move(device));
+    int32_t qr = m_device.CreateDeviceResources();
     if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << "CreateDeviceResources failed: qr = " << qr;
 }
 
 // --- Settings -------------------------------------------------------------------
 
 int32_t DX11Presenter::SetAlphaBlend(uint32_t enable) {
-    m_blendingOn = enable != 0;
-    return m_blendingOn.load() ? 1 : 0;
+    m_settings.blendingOn = enable != 0;
+    return m_settings.blendingOn.load() ? 1 : 0;
 }
 
 int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
@@ -456,14 +368,11 @@ int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
         return ERR_INVALID_ARGUMENT;
     }
     ComPtr<IImageEffect> held(effect);
-    for (const ComPtr<IImageEffect>& entry : m_effects) {
-        if (entry.Get() == effect) {
-            ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "is already in array";
-            return ERR_INVALID_STATE;
-        }
+    if (m_effects.Contains(effect)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "is already in array";
+        return ERR_INVALID_STATE;
     }
-    const int32_t length = static_cast<int32_t>(m_effects.size());
-    if (index >= 0 && index < length && m_effects[static_cast<size_t>(index)]) {
+    if (m_effects.IsOccupied(index)) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "already have item at this index: " << index;
         return ERR_INVALID_STATE;
     }
@@ -478,12 +387,8 @@ int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "pEffect->Initialize failed: qr = " << qr;
         return qr;
     }
-    if (index < 0) {
-        m_effects.push_back(std::move(held));
-        return 0;
-    }
-    if (index >= length) m_effects.resize(static_cast<size_t>(index) + 1);
-    m_effects[static_cast<size_t>(index)] = std::move(held);
+    m_effects.Put(index, std::move(held));
+    if (index < 0) return 0;
     guard.unlock();
     m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
     return 0;
@@ -493,9 +398,7 @@ int32_t DX11Presenter::RemoveImageEffect(IImageEffect* effect) {
     ComPtr<IImageEffect> held(effect);
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        auto found = std::find_if(m_effects.begin(), m_effects.end(),
-                                  [effect](const ComPtr<IImageEffect>& entry) { return effect && entry.Get() == effect; });
-        if (found != m_effects.end()) found->Reset();
+        m_effects.Remove(effect);
     }
     int32_t invalidated = m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
     if (!held) return invalidated;
@@ -519,7 +422,7 @@ int32_t DX11Presenter::SetDisplayMode(uint32_t mode) {
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_displayMode = mode;
+        m_settings.displayMode = mode;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
 }
@@ -532,7 +435,7 @@ int32_t DX11Presenter::SetRotation(uint32_t rotation) {
     }
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_rotation = rotation;
+        m_settings.rotation = rotation;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
 }
@@ -540,7 +443,7 @@ int32_t DX11Presenter::SetRotation(uint32_t rotation) {
 int32_t DX11Presenter::SetMirror(uint32_t enable) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_mirror = enable != 0;
+        m_settings.mirror = enable != 0;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
 }
@@ -548,7 +451,7 @@ int32_t DX11Presenter::SetMirror(uint32_t enable) {
 int32_t DX11Presenter::SetFlip(uint32_t enable) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_flip = enable != 0;
+        m_settings.flip = enable != 0;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
 }
@@ -571,7 +474,7 @@ int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight,
     // A picture without area has no place. A canvas without area (a minimised
     // window) is answered with its empty centred rectangle.
     if (pictureSize.cx <= 0 || pictureSize.cy == 0) return 0;
-    *rect = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_displayMode);
+    *rect = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_settings.displayMode);
     return 1;
 }
 

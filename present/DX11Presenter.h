@@ -1,6 +1,7 @@
-// Turns the newest input frame into pixels of a canvas: places it, scales it
-// into the output frame, runs the effect array on it and draws it into the
-// canvas turned, mirrored, flipped and cropped as the settings say.
+// Turns the newest input frame into pixels of a canvas: converts it between
+// SDR and HDR10 and deinterlaces it when needed, places it, scales it into
+// the output frame, runs the effect array on it and draws it into the canvas
+// turned, mirrored, flipped and cropped as the settings say.
 //
 // Locks: m_lock covers painting, device events and the settings; m_inputLock
 // only the frame hand-over, so frames can arrive while a paint runs. Order:
@@ -10,9 +11,7 @@
 
 #include <d3d11.h>
 
-#include <atomic>
 #include <mutex>
-#include <vector>
 
 #include "IImagePresenter.h"
 #include "IPresentLayer.h"
@@ -22,7 +21,12 @@
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "image/DX11Canvas.h"
+#include "present/EffectArray.h"
 #include "present/PicturePlacement.h"
+#include "present/PresenterDevice.h"
+#include "present/PresenterPasses.h"
+#include "present/PresenterSettings.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -56,49 +60,54 @@ public:
     int32_t ORVA_CALL Paint(ICanvas* canvas) override;
 
     // Largest effect-array index accepted; the array grows to index + 1.
-    static constexpr int32_t kMaxEffectIndex = 255;
+    static constexpr int32_t kMaxEffectIndex = EffectArray::kMaxIndex;
 
 protected:
     void* FindInterface(REFIID iid) override;
 
 private:
+    // The texture Paint draws from at each step, with its description.
+    struct Picture {
+        ComPtr<ID3D11Texture2D> texture;
+        D3D11_TEXTURE2D_DESC desc = {};
+    };
+    // Where the picture goes in the canvas and how it is sampled there.
+    struct Placement {
+        RECT dest = {};
+        SIZE size = {};  // of dest: the output frame's size
+        SIZE canvasSize = {};
+        TexCoordSet coords = {};
+    };
+
     ~DX11Presenter() override;
 
-    int32_t CreateDeviceResources();
     // The frame to paint: the newly activated one, or the last one again.
     int32_t GetInputFrame(ComPtr<IImageFrame>* frame);
-    // Keeps the slot's frame when it already has this size and format.
-    int32_t PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format);
-    int32_t Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target, const RECT& dest,
-                 SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader, bool blend);
-    // Scales the picture into the output frame at its destination size.
-    int32_t DrawIntoOutputFrame(ID3D11Texture2D* source, SIZE size, DXGI_FORMAT format);
+
+    // The steps of Paint, in their order.
+    int32_t ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture, int32_t* result);
+    int32_t Deinterlace(IImageFrame* input, Picture* picture);
+    void UsePassResult(IImageFrame* target, Picture* picture);
+    bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
+    int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
     void CopyFrameAttributes(IImageFrame* input);
-    int32_t RunEffects(SIZE size, DXGI_FORMAT format);
+    int32_t RunEffectStage(SIZE size, DXGI_FORMAT format);
+    void RunMosaicStage();
+    void DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement);
 
     LoggerHolder m_logger;
     ComPtr<IHostServices> m_spHostServices;
     ComPtr<IInvalidateSink> m_spInvalidateSink;
     ComPtr<IVideoDevice> m_spVideoDevice;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11PixelShader> m_spTextureMapPS;
-    ComPtr<ID3D11VertexShader> m_spTextureMapVS;
-    ComPtr<ID3D11BlendState> m_spBlendState;
-
-    uint32_t m_displayMode = DISPLAY_MODE_FIT;
-    uint32_t m_rotation = ROTATION_NONE;
-    bool m_mirror = false;
-    bool m_flip = false;
-    // Written without the lock by SetAlphaBlend.
-    std::atomic<bool> m_blendingOn{false};
+    PresenterDevice m_device{m_logger};
+    PresenterPasses m_passes{m_logger, m_device};
+    PresenterSettings m_settings;
 
     std::mutex m_lock;
     ComPtr<IImageFrameSource> m_spFrameSource;
     bool m_framePending = false;
     ComPtr<IImageFrame> m_spInputFrame;
-    std::vector<ComPtr<IImageEffect>> m_effects;
+    EffectArray m_effects;
     ComPtr<IImageFrame> m_spOutputFrame;
     ComPtr<IImageFrame> m_spEffectTargetFrame;
     std::mutex m_inputLock;

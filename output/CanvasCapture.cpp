@@ -1,0 +1,208 @@
+#include "output/CanvasCapture.h"
+
+#include "OrvaResultCodes.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+#include "image/DX11ImageFrame.h"
+#include "output/BmpEncoder.h"
+#include "output/CanvasFormats.h"
+
+// Capture is part of the canvas chain: its messages name the chain.
+ORVA_SOURCE_FILE(L"DX11CanvasChain");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+
+constexpr const wchar_t* kGetCurrentImage = L"OrvaMediaAPI::Impl::DX11CanvasChain::GetCurrentImage";
+constexpr const wchar_t* kHDRtoSDR = L"OrvaMediaAPI::Impl::DX11CanvasChain::HDRtoSDR";
+constexpr const wchar_t* kLoadVertexShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadVertexShader";
+constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadHDRtoSDRPixelShader";
+
+uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
+
+}  // namespace
+
+void CanvasCapture::Release() {
+    m_spHdr2SdrShader = nullptr;
+    m_spVertexShader = nullptr;
+    m_spInputLayout = nullptr;
+}
+
+int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
+                               OrvaPlayer::Common::IMemoryBufferFactory* factory,
+                               OrvaPlayer::Common::IMemoryBuffer** image) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+
+    ComPtr<ID3D11Texture2D> encoded = texture;
+    if (desc.Format == kHdr10CanvasFormat) {
+        const int32_t result = ToneMappedCopy(device, context, texture, &encoded);
+        if (result < 0) return result;
+    }
+
+    BmpEncoder encoder;
+    HRESULT hr = encoder.EncodeTexture(device, context, encoded.Get());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+            << Format(L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+    if (!encoder.Data() || encoder.Size() == 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "ID3DXBuffer invalid!!";
+        return ERR_FAILED;
+    }
+    if (!factory) {
+        // The host library gave no factory at construction.
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "No memory buffer factory.";
+        return ERR_NOT_INITIALIZED;
+    }
+    ComPtr<OrvaPlayer::Common::IMemoryBuffer> buffer;
+    const int32_t result = factory->CreateBufferWithData(encoder.Data(), encoder.Size(), buffer.GetAddressOf());
+    if (result != 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+            << Format(L"CreateBufferWithData failed: hr = 0x%.8X\r\n", static_cast<uint32_t>(result));
+        return result;
+    }
+    *image = buffer.Detach();
+    return 0;
+}
+
+int32_t CanvasCapture::ToneMappedCopy(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
+                                      ComPtr<ID3D11Texture2D>* copy) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    const CD3D11_TEXTURE2D_DESC sdrDesc(kSdrCanvasFormat, desc.Width, desc.Height, 1, 1, kCanvasBindFlags);
+    ComPtr<ID3D11Texture2D> sdrTexture;
+    HRESULT hr = device->CreateTexture2D(&sdrDesc, nullptr, sdrTexture.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
+            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    const int32_t width = static_cast<int32_t>(desc.Width);
+    const int32_t height = static_cast<int32_t>(desc.Height);
+    ComPtr<IImageFrame> hdrFrame;
+    ComPtr<IImageFrame> sdrFrame;
+    int32_t result = DX11ImageFrame::CreateInstance(texture, device, width, height, hdrFrame.GetAddressOf());
+    if (result >= 0)
+        result = DX11ImageFrame::CreateInstance(sdrTexture.Get(), device, width, height, sdrFrame.GetAddressOf());
+    if (result >= 0) result = HDRtoSDR(device, context, hdrFrame.Get(), sdrFrame.Get());
+    if (result < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "HDR to SDR failed.";
+        return ERR_FAILED;
+    }
+    *copy = sdrTexture;
+    return 0;
+}
+
+int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* context, IImageFrame* source,
+                                IImageFrame* target) {
+    if (!m_spVertexShader || !m_spHdr2SdrShader) {
+        int32_t result = LoadHDRtoSDRPixelShader(device);
+        if (result < 0) return result;
+        result = LoadVertexShader(device);
+        if (result < 0) return result;
+    }
+
+    ComPtr<ID3D11Texture2D> sourceTexture;
+    ComPtr<ID3D11Texture2D> targetTexture;
+    int32_t result = source->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(sourceTexture.GetAddressOf()));
+    if (result >= 0)
+        result = target->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(targetTexture.GetAddressOf()));
+    if (result < 0 || !sourceTexture || !targetTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"IImageFrame::GetBuffer failed: qr = 0x%.8X", static_cast<uint32_t>(result));
+        return ERR_FAILED;
+    }
+
+    D3D11_TEXTURE2D_DESC sourceDesc = {};
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    targetTexture->GetDesc(&targetDesc);
+    if (sourceDesc.Format != kHdr10CanvasFormat || targetDesc.Format != kSdrCanvasFormat) return ERR_INVALID_ARGUMENT;
+
+    // A missing view would leave the target untouched and the capture black,
+    // so both views are checked.
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = QuadDrawer::CreateTargetView(device, targetTexture.Get(), kSdrCanvasFormat, &targetView);
+    if (FAILED(hr) || !targetView) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    const SIZE size = source->GetSize();
+    ComPtr<ID3D11Buffer> vertices;
+    hr = QuadDrawer::CreateVertexBuffer(device, QuadDrawer::FullQuad(), &vertices);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    // Swap-chain buffers are render targets only and cannot be sampled: such
+    // a source is sampled from a copy, or the on-screen HDR10 frame could not
+    // be captured.
+    ComPtr<ID3D11Texture2D> sampled = sourceTexture;
+    if (!(sourceDesc.BindFlags & D3D11_BIND_SHADER_RESOURCE)) {
+        const CD3D11_TEXTURE2D_DESC copyDesc(sourceDesc.Format, sourceDesc.Width, sourceDesc.Height, 1, 1,
+                                             D3D11_BIND_SHADER_RESOURCE);
+        hr = device->CreateTexture2D(&copyDesc, nullptr, sampled.ReleaseAndGetAddressOf());
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+            return ERR_CREATE_RESOURCE;
+        }
+    }
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
+    viewDesc.Format = sourceDesc.Format;
+    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+    viewDesc.Texture2D.MostDetailedMip = 0;
+    viewDesc.Texture2D.MipLevels = 1;
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = device->CreateShaderResourceView(sampled.Get(), &viewDesc, sourceView.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
+            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spVertexShader.Get();
+    pass.pixelShader = m_spHdr2SdrShader.Get();
+    pass.vertices = vertices.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    {
+        MultithreadLock lock(context);
+        if (sampled != sourceTexture)
+            context->CopySubresourceRegion(sampled.Get(), 0, 0, 0, 0, sourceTexture.Get(), 0, nullptr);
+        QuadDrawer::Draw(context, pass);
+    }
+    return 0;
+}
+
+int32_t CanvasCapture::LoadVertexShader(ID3D11Device* device) {
+    const ProgramOutcome outcome = LoadVertexProgram(device, &m_spVertexShader, &m_spInputLayout);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadVertexShader);
+    if (outcome.failedStep == ProgramStep::InputLayout) {
+        ORVA_LOG(m_logger, LOG_ERROR, kLoadVertexShader) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
+        return ERR_CREATE_RESOURCE;
+    }
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader, outcome);
+}
+
+int32_t CanvasCapture::LoadHDRtoSDRPixelShader(ID3D11Device* device) {
+    const ProgramOutcome outcome = LoadPixelProgram(device, Programs::Hdr2SdrPS, &m_spHdr2SdrShader);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadHDRtoSDRPixelShader);
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadHDRtoSDRPixelShader, outcome);
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,40 @@
+// Capture of a canvas as a bitmap file in a host memory buffer: the texture
+// is read back and encoded; an HDR10 texture is tone-mapped into an 8-bit
+// copy first. Holds the programs of that tone mapping, made on first need.
+// Used under the canvas chain's lock.
+#pragma once
+
+#include <d3d11.h>
+
+#include "IImageFrame.h"
+#include "IMemoryBuffer.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class CanvasCapture {
+public:
+    explicit CanvasCapture(const LoggerHolder& logger) : m_logger(logger) {}
+
+    // `texture` is a canvas's target on `device`; `factory` may be null.
+    int32_t Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
+                    OrvaPlayer::Common::IMemoryBufferFactory* factory, OrvaPlayer::Common::IMemoryBuffer** image);
+    // Drops the programs (device loss).
+    void Release();
+
+private:
+    // An 8-bit copy of an HDR10 texture.
+    int32_t ToneMappedCopy(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
+                           ComPtr<ID3D11Texture2D>* copy);
+    int32_t HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* context, IImageFrame* source, IImageFrame* target);
+    int32_t LoadVertexShader(ID3D11Device* device);
+    int32_t LoadHDRtoSDRPixelShader(ID3D11Device* device);
+
+    const LoggerHolder& m_logger;
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    ComPtr<ID3D11VertexShader> m_spVertexShader;
+    ComPtr<ID3D11PixelShader> m_spHdr2SdrShader;
+};
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,57 @@
+// The presenter's Direct3D device and the objects every one of its passes
+// draws with (TEXTUREMAPVS with its layout, TEXTUREMAPPS, the blend state),
+// with the two steps each pass is built from: making a target frame and
+// drawing one quad. Used under the presenter's lock.
+#pragma once
+
+#include <d3d11.h>
+
+#include "IImageFrame.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+#include "present/PicturePlacement.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class PresenterDevice {
+public:
+    explicit PresenterDevice(const LoggerHolder& logger) : m_logger(logger) {}
+
+    // Holds the device and takes its immediate context.
+    void Attach(ComPtr<ID3D11Device> device);
+    // Releases every object, the device last.
+    void Release();
+
+    ID3D11Device* Device() const { return m_spDevice.Get(); }
+    ID3D11DeviceContext* Context() const { return m_spContext.Get(); }
+
+    int32_t CreateDeviceResources();
+
+    // Keeps the slot's frame when it already has this size and format.
+    int32_t PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const;
+    // One quad from `source` into `dest` of a target of `targetSize`; a null
+    // pixel program means TEXTUREMAPPS. A source made on another device
+    // draws nothing and counts as done. Failures are logged under `function`,
+    // or under Draw's own name.
+    int32_t Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target, const RECT& dest,
+                 SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader, bool blend,
+                 const wchar_t* function = nullptr) const;
+
+    ID3D11InputLayout* InputLayout() const { return m_spInputLayout.Get(); }
+    ID3D11VertexShader* TextureMapVS() const { return m_spTextureMapVS.Get(); }
+    ID3D11PixelShader* TextureMapPS() const { return m_spTextureMapPS.Get(); }
+
+private:
+    const LoggerHolder& m_logger;
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    ComPtr<ID3D11PixelShader> m_spTextureMapPS;
+    ComPtr<ID3D11VertexShader> m_spTextureMapVS;
+    ComPtr<ID3D11BlendState> m_spBlendState;
+};
+
+// The frame's texture; a frame that answers without one gives ERR_NO_INTERFACE.
+ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result);
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,156 @@
+#include "present/PresenterPasses.h"
+
+#include "OrvaResultCodes.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+
+ORVA_SOURCE_FILE(L"DX11Presenter");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+
+constexpr const wchar_t* kHdrAndSdrTransformation = L"OrvaMediaAPI::Impl::DX11Presenter::HdrAndSdrTransformation";
+constexpr const wchar_t* kInverseTelecine = L"OrvaMediaAPI::Impl::DX11Presenter::InverseTelecine";
+constexpr const wchar_t* kLoadSDRtoHDRPixelShader = L"OrvaMediaAPI::Impl::DX11Presenter::LoadSDRtoHDRPixelShader";
+constexpr const wchar_t* kLoadHdrToSdrPixelShader = L"OrvaMediaAPI::Impl::DX11Presenter::LoadHdrToSdrPixelShader";
+constexpr const wchar_t* kLoadInverseTelecinePixelShader =
+    L"OrvaMediaAPI::Impl::DX11Presenter::LoadInverseTelecinePixelShader";
+
+constexpr DXGI_FORMAT kSdrFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
+
+// Both textures of a pass, or ERR_FAILED after the pass's message.
+bool TexturesOf(IImageFrame* source, IImageFrame* target, ComPtr<ID3D11Texture2D>* sourceTexture,
+                ComPtr<ID3D11Texture2D>* targetTexture, const LoggerHolder& logger, const wchar_t* function) {
+    int32_t qr = 0;
+    *sourceTexture = TextureOf(source, &qr);
+    if (*sourceTexture) *targetTexture = TextureOf(target, &qr);
+    if (*sourceTexture && *targetTexture) return true;
+    ORVA_LOG(logger, LOG_ERROR, function) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
+    return false;
+}
+
+int32_t LoadPassProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader,
+                        const LoggerHolder& logger, int32_t line, const wchar_t* function) {
+    const ProgramOutcome outcome = LoadPixelProgram(device, id, shader);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, function);
+    return ReportProgramFailure(logger, kOrvaSourceFile, line, function, outcome);
+}
+
+}  // namespace
+
+void PresenterPasses::Release() {
+    m_spSdrToHdrPS.Reset();
+    m_spInverseTelecinePS.Reset();
+    m_spHdrToSdrPS.Reset();
+}
+
+int32_t PresenterPasses::HdrAndSdrTransformation(IImageFrame* source, IImageFrame* target) {
+    ComPtr<ID3D11Texture2D> sourceTexture, targetTexture;
+    if (!TexturesOf(source, target, &sourceTexture, &targetTexture, m_logger, kHdrAndSdrTransformation)) {
+        return ERR_FAILED;
+    }
+    D3D11_TEXTURE2D_DESC sourceDesc = {}, targetDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    targetTexture->GetDesc(&targetDesc);
+
+    ID3D11PixelShader* program = nullptr;
+    if (sourceDesc.Format == kHdr10Format) {
+        if (targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
+        if (!m_spHdrToSdrPS) {
+            const int32_t qr = LoadHdrToSdrPixelShader();
+            if (qr < 0) return qr;
+        }
+        program = m_spHdrToSdrPS.Get();
+    } else {
+        if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kHdr10Format) return ERR_INVALID_ARGUMENT;
+        if (!m_spSdrToHdrPS) {
+            const int32_t qr = LoadSDRtoHDRPixelShader();
+            if (qr < 0) return qr;
+        }
+        program = m_spSdrToHdrPS.Get();
+    }
+
+    ComPtr<ID3D11RenderTargetView> view;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), targetDesc.Format, &view);
+    // Without a view the target stays unwritten: the pass has failed.
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kHdrAndSdrTransformation)
+            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    const SIZE size = source->GetSize();
+    const RECT whole{0, 0, size.cx, size.cy};
+    return m_device.Draw(sourceTexture.Get(), kPlainTexCoords, view.Get(), whole, size, size, program, false,
+                         kHdrAndSdrTransformation);
+}
+
+int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* target) {
+    if (!m_spInverseTelecinePS) {
+        const int32_t qr = LoadInverseTelecinePixelShader();
+        if (qr < 0) return qr;
+    }
+    ComPtr<ID3D11Texture2D> sourceTexture, targetTexture;
+    if (!TexturesOf(source, target, &sourceTexture, &targetTexture, m_logger, kInverseTelecine)) return ERR_FAILED;
+    D3D11_TEXTURE2D_DESC sourceDesc = {}, targetDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    targetTexture->GetDesc(&targetDesc);
+    if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
+
+    // The intermediate must exist before anything is drawn: without it the
+    // target would be stretched from nothing.
+    ComPtr<IImageFrame> intermediate;
+    const SIZE half{static_cast<LONG>(sourceDesc.Width), static_cast<LONG>(sourceDesc.Height / 2)};
+    int32_t qr = m_device.PrepareTargetFrame(half, &intermediate, kSdrFormat);
+    if (qr < 0) return qr;
+    ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(intermediate.Get(), &qr);
+    if (!intermediateTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
+        return ERR_FAILED;
+    }
+
+    // Pass 1: a viewport twice the intermediate's height, so each output row
+    // samples halfway between a pair of source rows.
+    ComPtr<ID3D11RenderTargetView> view;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), intermediateTexture.Get(), kSdrFormat, &view);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
+            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    const SIZE size = source->GetSize();
+    qr = m_device.Draw(sourceTexture.Get(), kPlainTexCoords, view.Get(), RECT{0, 0, size.cx, size.cy}, size, size,
+                       m_spInverseTelecinePS.Get(), false);
+    if (qr < 0) return qr;
+
+    // Pass 2: the half-height picture stretched back over the target.
+    hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), kSdrFormat, &view);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
+            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    const SIZE targetSize = target->GetSize();
+    return m_device.Draw(intermediateTexture.Get(), kPlainTexCoords, view.Get(),
+                         RECT{0, 0, targetSize.cx, targetSize.cy}, targetSize, targetSize, nullptr, false);
+}
+
+int32_t PresenterPasses::LoadSDRtoHDRPixelShader() {
+    return LoadPassProgram(m_device.Device(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, __LINE__,
+                           kLoadSDRtoHDRPixelShader);
+}
+
+int32_t PresenterPasses::LoadHdrToSdrPixelShader() {
+    return LoadPassProgram(m_device.Device(), Programs::Hdr2SdrPS, &m_spHdrToSdrPS, m_logger, __LINE__,
+                           kLoadHdrToSdrPixelShader);
+}
+
+int32_t PresenterPasses::LoadInverseTelecinePixelShader() {
+    return LoadPassProgram(m_device.Device(), Programs::InverseTelecinePS, &m_spInverseTelecinePS, m_logger, __LINE__,
+                           kLoadInverseTelecinePixelShader);
+}
+
+}  // namespace OrvaMediaAPI::Impl
