@@ -6,7 +6,8 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/PassResources.h"
+#include "frame/ConstantBuffers.h"
+#include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
 #include "frame/ProgramLoader.h"
 
@@ -73,7 +74,7 @@ int32_t DX11AutoEnhance::CreateBeAnalyzedTexture() {
             ComPtr<ID3D11RenderTargetView> view;
             // A texture without its view could never be drawn into: keep
             // neither, so the next frame tries again.
-            const HRESULT viewResult = CreateTargetView(m_spDevice.Get(), texture.Get(), kAnalysisFormat, &view);
+            const HRESULT viewResult = QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), kAnalysisFormat, &view);
             if (FAILED(viewResult)) {
                 ORVA_LOG(m_logger, LOG_ERROR, kCreateBeAnalyzedTexture)
                     << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(viewResult));

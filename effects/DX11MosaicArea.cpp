@@ -8,7 +8,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/PassResources.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 
@@ -175,12 +175,13 @@ int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
     ComPtr<ID3D11Texture2D> fromTexture = TextureOf(from);
     ComPtr<ID3D11Texture2D> toTexture = TextureOf(to);
     ORVA_GUARD(fromTexture != nullptr && toTexture != nullptr, kPassProcess);
-    D3D11_TEXTURE2D_DESC fromDesc = {};
+    D3D11_TEXTURE2D_DESC fromDesc = {}, toDesc = {};
     fromTexture->GetDesc(&fromDesc);
+    toTexture->GetDesc(&toDesc);
     ORVA_GUARD(static_cast<UINT>(size.cx) <= fromDesc.Width && static_cast<UINT>(size.cy) <= fromDesc.Height, kPassProcess);
 
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = CreateTargetView(m_spDevice.Get(), toTexture.Get(), DXGI_FORMAT_UNKNOWN, &targetView);
+    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), toTexture.Get(), toDesc.Format, &targetView);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateRenderTargetView failed: hr = " << static_cast<int32_t>(hr);
         return ERR_CREATE_RESOURCE;
@@ -202,7 +203,7 @@ int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
 
     MultithreadLock lock(m_spContext.Get());
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = CreateTextureView(m_spDevice.Get(), fromTexture.Get(), DXGI_FORMAT_UNKNOWN, &sourceView);
+    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), fromTexture.Get(), &sourceView);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateShaderResourceView failed: hr = " << static_cast<int32_t>(hr);
         return ERR_CREATE_RESOURCE;

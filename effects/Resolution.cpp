@@ -6,7 +6,8 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/PassResources.h"
+#include "frame/ConstantBuffers.h"
+#include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
 #include "frame/ProgramLoader.h"
 
@@ -140,14 +141,15 @@ int32_t Resolution::CreateImages() {
             }
         }
     }
+    ID3D11Device* device = m_spDevice.Get();
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        HRESULT hr = CreateTargetView(m_spDevice.Get(), m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
-        if (SUCCEEDED(hr))
-            hr = CreateTextureView(m_spDevice.Get(), m_branchImages[branch].Get(), kImageFormat, &m_branchViews[branch]);
-        if (SUCCEEDED(hr))
-            hr = CreateTargetView(m_spDevice.Get(), m_doubledImages[branch].Get(), kImageFormat, &m_doubledTargets[branch]);
-        if (SUCCEEDED(hr))
-            hr = CreateTextureView(m_spDevice.Get(), m_doubledImages[branch].Get(), kImageFormat, &m_doubledViews[branch]);
+        HRESULT hr = QuadDrawer::CreateTargetView(device, m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
+        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_branchImages[branch].Get(), &m_branchViews[branch]);
+        if (SUCCEEDED(hr)) {
+            hr = QuadDrawer::CreateTargetView(device, m_doubledImages[branch].Get(), kImageFormat,
+                                              &m_doubledTargets[branch]);
+        }
+        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_doubledImages[branch].Get(), &m_doubledViews[branch]);
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
             ReleaseImages();
@@ -175,11 +177,13 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
     ORVA_GUARD(sourceDesc.Width == static_cast<UINT>(m_width) && sourceDesc.Height == static_cast<UINT>(m_height),
                kProcess);
 
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    target->GetDesc(&targetDesc);
     ComPtr<ID3D11ShaderResourceView> sourceView;
     ComPtr<ID3D11RenderTargetView> targetView;
     // A picture whose views cannot be made is left undrawn.
-    if (FAILED(CreateTextureView(m_spDevice.Get(), source, kImageFormat, &sourceView)) ||
-        FAILED(CreateTargetView(m_spDevice.Get(), target, DXGI_FORMAT_UNKNOWN, &targetView))) {
+    if (FAILED(QuadDrawer::CreateSourceView(m_spDevice.Get(), source, &sourceView)) ||
+        FAILED(QuadDrawer::CreateTargetView(m_spDevice.Get(), target, targetDesc.Format, &targetView))) {
         return;
     }
 

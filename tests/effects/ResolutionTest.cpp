@@ -9,7 +9,8 @@
 #include "effects/Resolution.h"
 #include "effects/ResolutionModel.h"
 #include "frame/MultithreadLock.h"
-#include "frame/PassResources.h"
+#include "frame/ConstantBuffers.h"
+#include "frame/QuadDrawer.h"
 #include "tests/effects/ResolutionReference.h"
 #include "tests/effects/StageFixture.h"
 #include "tests/support/ComSlots.h"
@@ -270,7 +271,7 @@ TEST_F(ResolutionStage, ProcessBindsTheRenderTargetItFoundAgain) {
     ASSERT_EQ(stage.Init(m_gpu.Device(), 4, 4), 0);
     ComPtr<ID3D11Texture2D> bound = Blank(16, 16);
     ComPtr<ID3D11RenderTargetView> boundView;
-    ASSERT_HRESULT_SUCCEEDED(CreateTargetView(m_gpu.Device(), bound.Get(), DXGI_FORMAT_UNKNOWN, &boundView));
+    ASSERT_HRESULT_SUCCEEDED(QuadDrawer::CreateTargetView(m_gpu.Device(), bound.Get(), DXGI_FORMAT_B8G8R8A8_UNORM, &boundView));
     {
         MultithreadLock lock(m_gpu.Context());
         ID3D11RenderTargetView* view = boundView.Get();
