@@ -5,6 +5,7 @@
 #include "OrvaResultCodes.h"
 #include "device/DX11VideoDevice.h"
 #include "effects/DX11EffectAdjustColor.h"
+#include "effects/DX11ImageCompositor.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11ImageFactory.h"
 #include "output/DX11CanvasChain.h"
@@ -45,7 +46,7 @@ int32_t DX11VideoDeviceFactory::CreateImageFactory(IVideoDevice* device, IAttrib
 int32_t DX11VideoDeviceFactory::CreateImageCompositor(IVideoDevice* device, IAttributes* attributes,
                                                       IImageCompositor** compositor) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11ImageCompositor::CreateInstance(std::move(holder), device, compositor);
 }
 
 int32_t DX11VideoDeviceFactory::CreateVideoFrameProcesser(IVideoDevice* device, IAttributes* attributes,

@@ -34,6 +34,9 @@ struct QuadPass {
     ID3D11RenderTargetView* target = nullptr;
     D3D11_VIEWPORT viewport = {};
     ID3D11BlendState* blend = nullptr;  // optional; the previous state comes back after
+    // Binds `blend` even when it is null (no blending), so a state left bound
+    // by someone else cannot mix into the pass; the previous state comes back.
+    bool replaceBlend = false;
 };
 
 class QuadDrawer {

@@ -204,4 +204,11 @@ Hdr10MetaData* DX11ImageFrame::GetHDR10MetaData(Hdr10MetaData* result) {
     return result;
 }
 
+ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result) {
+    ComPtr<ID3D11Texture2D> texture;
+    *result = frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
+    if (*result >= 0 && !texture) *result = ERR_NO_INTERFACE;
+    return texture;
+}
+
 }  // namespace OrvaMediaAPI::Impl

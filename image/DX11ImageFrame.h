@@ -59,4 +59,8 @@ private:
     Hdr10MetaData m_hdr10MetaData = {};
 };
 
+// The texture of any image frame (ours or a host's); a frame that answers
+// without one gives ERR_NO_INTERFACE.
+ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result);
+
 }  // namespace OrvaMediaAPI::Impl

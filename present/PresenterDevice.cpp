@@ -22,13 +22,6 @@ constexpr const wchar_t* kDraw = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
 
 }  // namespace
 
-ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result) {
-    ComPtr<ID3D11Texture2D> texture;
-    *result = frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
-    if (*result >= 0 && !texture) *result = ERR_NO_INTERFACE;
-    return texture;
-}
-
 void PresenterDevice::Attach(ComPtr<ID3D11Device> device) {
     m_spDevice = std::move(device);
     m_spContext.Reset();

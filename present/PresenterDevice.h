@@ -9,6 +9,7 @@
 #include "IImageFrame.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "image/DX11ImageFrame.h"
 #include "present/PicturePlacement.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -50,8 +51,5 @@ private:
     ComPtr<ID3D11VertexShader> m_spTextureMapVS;
     ComPtr<ID3D11BlendState> m_spBlendState;
 };
-
-// The frame's texture; a frame that answers without one gives ERR_NO_INTERFACE.
-ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame, int32_t* result);
 
 }  // namespace OrvaMediaAPI::Impl

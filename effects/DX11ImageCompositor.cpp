@@ -1,0 +1,314 @@
+#include "effects/DX11ImageCompositor.h"
+
+#include <utility>
+
+#include "OrvaResultCodes.h"
+#include "OrvaServiceIds.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+#include "image/DX11ImageFrame.h"
+
+ORVA_SOURCE_FILE(L"DX11ImageCompositor");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+
+constexpr const wchar_t* kCreateInstance = L"OrvaMediaAPI::Impl::DX11ImageCompositor::CreateInstance";
+constexpr const wchar_t* kConstructor = L"OrvaMediaAPI::Impl::DX11ImageCompositor::DX11ImageCompositor";
+constexpr const wchar_t* kAlphaBlend = L"OrvaMediaAPI::Impl::DX11ImageCompositor::AlphaBlend";
+constexpr const wchar_t* kSDRtoHDR = L"OrvaMediaAPI::Impl::DX11ImageCompositor::SDRtoHDR";
+constexpr const wchar_t* kLoadTextureMapShader = L"OrvaMediaAPI::Impl::DX11ImageCompositor::LoadTextureMapShader";
+constexpr const wchar_t* kLoadSDRtoHDRPixelShader =
+    L"OrvaMediaAPI::Impl::DX11ImageCompositor::LoadSDRtoHDRPixelShader";
+constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11ImageCompositor::OnDeviceReset";
+
+constexpr DXGI_FORMAT kSdrFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
+// The converted overlay keeps its alpha at full precision: in HDR10's own
+// format it would have two bits, and soft subtitle edges would blend in
+// four steps.
+constexpr DXGI_FORMAT kHdrOverlayFormat = DXGI_FORMAT_R16G16B16A16_UNORM;
+
+uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
+
+}  // namespace
+
+int32_t DX11ImageCompositor::CreateInstance(LoggerHolder logger, IVideoDevice* device, IImageCompositor** compositor) {
+    ORVA_GUARD(compositor != nullptr && *compositor == nullptr, kCreateInstance);
+    return ConstructInstance<DX11ImageCompositor>(compositor, std::move(logger), device);
+}
+
+DX11ImageCompositor::DX11ImageCompositor(LoggerHolder logger, IVideoDevice* device, int32_t* result)
+    : m_logger(std::move(logger)) {
+    ORVA_GUARD(device != nullptr && device->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, kConstructor);
+    m_spVideoDevice = device;
+    const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device,
+                                                   reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
+    ORVA_GUARD(m_spDevice != nullptr, kConstructor);
+    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << "Get D3DDevice failed: qr = " << qr;
+    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    ORVA_GUARD(m_spContext != nullptr, kConstructor);
+    *result = qr;
+}
+
+DX11ImageCompositor::~DX11ImageCompositor() {
+    m_spHdrOverlay.Reset();
+    m_spBlendState.Reset();
+    m_spSdrToHdrPS.Reset();
+    m_spTextureMapPS.Reset();
+    m_spInputLayout.Reset();
+    m_spTextureMapVS.Reset();
+    m_spContext.Reset();
+    m_spDevice.Reset();
+    m_spVideoDevice.Reset();
+}
+
+void* DX11ImageCompositor::FindInterface(REFIID iid) {
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IImageCompositor)) {
+        return static_cast<IImageCompositor*>(this);
+    }
+    return nullptr;
+}
+
+void DX11ImageCompositor::OnDeviceLost() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_spDevice.Reset();
+    m_spTextureMapVS.Reset();
+    m_spInputLayout.Reset();
+    m_spTextureMapPS.Reset();
+    m_spSdrToHdrPS.Reset();
+    m_spBlendState.Reset();
+    m_spHdrOverlay.Reset();
+}
+
+void DX11ImageCompositor::OnDeviceReset() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_spDevice.Reset();
+    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
+    ORVA_GUARD(m_spDevice != nullptr, kOnDeviceReset);
+    m_spContext.Reset();
+    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    if (!m_spTextureMapVS || !m_spTextureMapPS) {
+        const int32_t qr = LoadTextureMapShader();
+        if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << Format(L"LoadTextureMapShader failed: qr = %d", qr);
+    }
+}
+
+// The lock is not needed against the host (which keeps AlphaBlend and the
+// device events apart) but keeps a call that races a device loss from
+// drawing with objects being released.
+int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceRect, IImageFrame* target,
+                                        const RECT* targetRect) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!source || !target) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << "No source or target frame.";
+        return ERR_INVALID_ARGUMENT;
+    }
+    // Between a device loss and the reset there is nothing to draw with.
+    if (!m_spDevice) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << "No D3D device.";
+        return ERR_NO_DEVICE;
+    }
+    if (!m_spTextureMapVS || !m_spTextureMapPS) {
+        const int32_t qr = LoadTextureMapShader();
+        if (qr < 0) return qr;
+    }
+
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> targetTexture = TextureOf(target, &qr);
+    if (!targetTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"IImageFrame::GetBuffer failed: qr = 0x%.8X", static_cast<uint32_t>(qr));
+        return ERR_FAILED;
+    }
+    const SIZE sourceSize = source->GetSize();
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    targetTexture->GetDesc(&targetDesc);
+    ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
+    if (!sourceTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"IImageFrame::GetBuffer failed: qr = 0x%.8X", static_cast<uint32_t>(qr));
+        return ERR_FAILED;
+    }
+
+    if (targetDesc.Format == kHdr10Format) {
+        qr = PrepareHdrOverlay(sourceSize);
+        if (qr < 0) return qr;
+        qr = SDRtoHDR(source, m_spHdrOverlay.Get());
+        if (qr < 0) return qr;
+        sourceTexture = TextureOf(m_spHdrOverlay.Get(), &qr);
+        if (!sourceTexture) {
+            ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
+            return ERR_FAILED;
+        }
+    }
+
+    // Failed views or blend state would draw nothing, or draw unblended,
+    // while reporting success: each ends the call with its code instead.
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    const SIZE targetSize = target->GetSize();
+    const RECT rs = sourceRect ? *sourceRect : RECT{0, 0, sourceSize.cx, sourceSize.cy};
+    const RECT rt = targetRect ? *targetRect : RECT{0, 0, targetSize.cx, targetSize.cy};
+    D3D11_TEXTURE2D_DESC sourceDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    const double hw = targetSize.cx * 0.5;
+    const double hh = targetSize.cy * 0.5;
+    const double wt = sourceDesc.Width;
+    const double ht = sourceDesc.Height;
+    const Quad quad = QuadDrawer::MakeQuad(
+        static_cast<float>(rt.left / hw - 1.0), static_cast<float>(1.0 - rt.top / hh),
+        static_cast<float>(rt.right / hw - 1.0), static_cast<float>(1.0 - rt.bottom / hh),
+        static_cast<float>(rs.left / wt), static_cast<float>(rs.top / ht), static_cast<float>(rs.right / wt),
+        static_cast<float>(rs.bottom / ht));
+    ComPtr<ID3D11Buffer> vertices;
+    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    if (!m_spBlendState) {
+        qr = CreateBlendState();
+        if (qr < 0) return qr;
+    }
+
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spTextureMapVS.Get();
+    pass.pixelShader = m_spTextureMapPS.Get();
+    pass.vertices = vertices.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(targetSize.cx), static_cast<float>(targetSize.cy));
+    pass.blend = m_spBlendState.Get();
+    MultithreadLock lock(m_spContext.Get());
+    QuadDrawer::Draw(m_spContext.Get(), pass);
+    return 0;
+}
+
+int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) {
+    if (!m_spSdrToHdrPS) {
+        const int32_t qr = LoadSDRtoHDRPixelShader();
+        if (qr < 0) return qr;
+    }
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
+    ComPtr<ID3D11Texture2D> targetTexture;
+    if (sourceTexture) targetTexture = TextureOf(target, &qr);
+    if (!sourceTexture || !targetTexture) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
+        return ERR_FAILED;
+    }
+    D3D11_TEXTURE2D_DESC sourceDesc = {}, targetDesc = {};
+    sourceTexture->GetDesc(&sourceDesc);
+    targetTexture->GetDesc(&targetDesc);
+    if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kHdrOverlayFormat) return ERR_INVALID_ARGUMENT;
+
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), kHdrOverlayFormat, &targetView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
+            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    ComPtr<ID3D11Buffer> vertices;
+    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &vertices);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
+            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    const SIZE size = source->GetSize();
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spTextureMapVS.Get();
+    pass.pixelShader = m_spSdrToHdrPS.Get();
+    pass.vertices = vertices.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    // The conversion replaces the copy's pixels: a blend state the host left
+    // bound must not mix the previous overlay into it.
+    pass.replaceBlend = true;
+    MultithreadLock lock(m_spContext.Get());
+    QuadDrawer::Draw(m_spContext.Get(), pass);
+    return 0;
+}
+
+int32_t DX11ImageCompositor::PrepareHdrOverlay(SIZE size) {
+    if (m_spHdrOverlay) {
+        const SIZE held = m_spHdrOverlay->GetSize();
+        if (held.cx == size.cx && held.cy == size.cy) return 0;
+        m_spHdrOverlay.Reset();
+    }
+    const CD3D11_TEXTURE2D_DESC desc(kHdrOverlayFormat, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1, 1,
+                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
+    ComPtr<ID3D11Texture2D> texture;
+    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy,
+                                          m_spHdrOverlay.GetAddressOf());
+}
+
+int32_t DX11ImageCompositor::CreateBlendState() {
+    D3D11_BLEND_DESC desc = {};
+    desc.AlphaToCoverageEnable = FALSE;
+    desc.IndependentBlendEnable = FALSE;
+    desc.RenderTarget[0].BlendEnable = TRUE;
+    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    HRESULT hr = m_spDevice->CreateBlendState(&desc, m_spBlendState.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    return 0;
+}
+
+int32_t DX11ImageCompositor::LoadTextureMapShader() {
+    return LoadQuadPrograms(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapVS, &m_spInputLayout,
+                            &m_spTextureMapPS, m_logger, kOrvaSourceFile, __LINE__, kLoadTextureMapShader);
+}
+
+int32_t DX11ImageCompositor::LoadSDRtoHDRPixelShader() {
+    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS);
+    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadSDRtoHDRPixelShader);
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadSDRtoHDRPixelShader, outcome);
+}
+
+}  // namespace OrvaMediaAPI::Impl

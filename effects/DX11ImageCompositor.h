@@ -1,0 +1,64 @@
+// Blends a rectangle of an overlay frame (a subtitle, an on-screen picture)
+// into a rectangle of a target frame by the overlay's own alpha. An HDR10
+// target (R10G10B10A2) gets the 8-bit overlay converted into HDR10 signal
+// space first, so it shows at SDR white (200 cd/m2) in the HDR picture.
+//
+// AlphaBlend restores the render target and blend state it found, so it can
+// run between other drawing on the shared context.
+#pragma once
+
+#include <d3d11.h>
+
+#include <mutex>
+
+#include "IImageCompositor.h"
+#include "IVideoDevice.h"
+#include "frame/ComObject.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class DX11ImageCompositor final : public ComObject<IImageCompositor> {
+public:
+    static int32_t CreateInstance(LoggerHolder logger, IVideoDevice* device, IImageCompositor** compositor);
+
+    DX11ImageCompositor(LoggerHolder logger, IVideoDevice* device, int32_t* result);
+
+    // IVideoDeviceEventCallback
+    void ORVA_CALL OnDeviceLost() override;
+    void ORVA_CALL OnDeviceReset() override;
+
+    // IImageCompositor
+    int32_t ORVA_CALL AlphaBlend(IImageFrame* source, const RECT* sourceRect, IImageFrame* target,
+                                 const RECT* targetRect) override;
+
+protected:
+    void* FindInterface(REFIID iid) override;
+
+private:
+    ~DX11ImageCompositor() override;
+
+    // B8G8R8A8 source into the HDR10 signal space of the overlay copy
+    // through SDR2HDRPS.
+    int32_t SDRtoHDR(IImageFrame* source, IImageFrame* target);
+    // The HDR10 copy of an overlay of this size, kept while the size stays.
+    int32_t PrepareHdrOverlay(SIZE size);
+    int32_t LoadTextureMapShader();
+    int32_t LoadSDRtoHDRPixelShader();
+    int32_t CreateBlendState();
+
+    std::mutex m_lock;
+    LoggerHolder m_logger;
+    ComPtr<IVideoDevice> m_spVideoDevice;
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11VertexShader> m_spTextureMapVS;
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    ComPtr<ID3D11PixelShader> m_spTextureMapPS;
+    ComPtr<ID3D11PixelShader> m_spSdrToHdrPS;
+    ComPtr<ID3D11BlendState> m_spBlendState;
+    ComPtr<IImageFrame> m_spHdrOverlay;
+};
+
+}  // namespace OrvaMediaAPI::Impl
