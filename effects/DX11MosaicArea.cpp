@@ -11,6 +11,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
+#include "image/DX11ImageFrame.h"
 
 ORVA_SOURCE_FILE(L"DX11MosaicArea");
 
@@ -27,12 +28,6 @@ int64_t Height(const RECT& rect) { return static_cast<int64_t>(rect.bottom) - re
 LONG Scale(float factor, LONG value) {
     const float product = factor * static_cast<float>(value);
     return static_cast<LONG>(std::floor(static_cast<double>(product) + 0.5));
-}
-
-ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
-    ComPtr<ID3D11Texture2D> texture;
-    frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
-    return texture;
 }
 }  // namespace
 
@@ -141,7 +136,8 @@ int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target) {
     const SIZE targetSize = target->GetSize();
     ORVA_GUARD(targetSize.cx == size.cx && targetSize.cy == size.cy, kProcess);
 
-    ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source);
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
     ORVA_GUARD(sourceTexture != nullptr, kProcess);
     D3D11_TEXTURE2D_DESC desc = {};
     sourceTexture->GetDesc(&desc);
@@ -172,8 +168,9 @@ int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target) {
 int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
     const SIZE size = from->GetSize();
     if (size.cx < 1 || size.cy < 1) return 0;
-    ComPtr<ID3D11Texture2D> fromTexture = TextureOf(from);
-    ComPtr<ID3D11Texture2D> toTexture = TextureOf(to);
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> fromTexture = TextureOf(from, &qr);
+    ComPtr<ID3D11Texture2D> toTexture = TextureOf(to, &qr);
     ORVA_GUARD(fromTexture != nullptr && toTexture != nullptr, kPassProcess);
     D3D11_TEXTURE2D_DESC fromDesc = {}, toDesc = {};
     fromTexture->GetDesc(&fromDesc);

@@ -14,6 +14,7 @@
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "tests/effects/StageFixture.h"
+#include "tests/support/StageReferences.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"
 
@@ -22,21 +23,6 @@ namespace {
 using namespace OrvaTest;
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
-
-// What the enhanced draw gives for one texel: stretched left of the wipe,
-// black on its boundary line, unchanged right of it.
-uint32_t ExpectedPixel(uint32_t texel, double u, float split, int black, int white) {
-    if (u > 0.0009 && split + 0.0001 < u && u < split + 0.0009) return 0;
-    if (u >= split) return texel;
-    const float left = float(black / 255.0), right = float(white / 255.0);
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float c = ((texel >> shift) & 0xFF) / 255.0f;
-        const float stretched = std::min(std::max((c - left) / (right - left), 0.0f), 1.0f);
-        result |= uint32_t(std::lround(stretched * 255.0f)) << shift;
-    }
-    return result;
-}
 
 class AutoEnhanceStage : public StageFixture {
 protected:
@@ -92,14 +78,14 @@ protected:
     }
 
     // Every pixel of a draw of `picture` stretched horizontally to the
-    // target's width, against ExpectedPixel.
+    // target's width, against EnhancedPixel.
     void ExpectEnhanced(const CpuPicture& drawn, const CpuPicture& picture, float split, int black, int white) {
         int mismatches = 0;
         for (int y = 0; y < drawn.height; ++y) {
             for (int x = 0; x < drawn.width; ++x) {
                 const double u = (x + 0.5) / drawn.width;
                 const uint32_t texel = picture.At(int(u * picture.width), y);
-                const uint32_t expected = ExpectedPixel(texel, u, split, black, white);
+                const uint32_t expected = EnhancedPixel(texel, u, split, black, white);
                 if (ChannelDifference(drawn.At(x, y), expected) <= 1) continue;
                 if (++mismatches <= 5)
                     ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << drawn.At(x, y) << " instead of "

@@ -9,6 +9,7 @@
 #include "effects/DX11MosaicArea.h"
 #include "tests/effects/StageFixture.h"
 #include "tests/effects/TestImageFrame.h"
+#include "tests/support/StageReferences.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"
 
@@ -32,22 +33,8 @@ void ExpectAreas(const DX11MosaicArea& mosaic, const std::vector<RECT>& expected
                                                           << Text(expected[i]);
 }
 
-// One MOSAIC pass on the CPU, in the program's float arithmetic, stored in 8 bits.
 CpuPicture Pixelate(const CpuPicture& in, const RECT& area) {
-    const float w = float(in.width), h = float(in.height);
-    const float l = float(area.left) / w, r = float(area.right) / w, t = float(area.top) / h, b = float(area.bottom) / h;
-    const float block = w * 0.00666666683f;
-    const float bx = block * (1.0f / w), by = block * (1.0f / h);
-    CpuPicture out = in;
-    for (int y = 0; y < in.height; ++y) {
-        for (int x = 0; x < in.width; ++x) {
-            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
-            if (!(u > l && u < r && v > t && v < b)) continue;
-            const float i = float(int((u - l) / bx)), j = float(int((v - t) / by));
-            out.At(x, y) = Pack(in.Sample(double(l + i * bx) * w, double(t + j * by) * h));
-        }
-    }
-    return out;
+    return OrvaTest::Pixelate(in, area.left, area.top, area.right, area.bottom);
 }
 
 class MosaicStage : public StageFixture {

@@ -11,7 +11,7 @@
 #include "frame/MultithreadLock.h"
 #include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
-#include "tests/effects/ResolutionReference.h"
+#include "tests/support/StageReferences.h"
 #include "tests/effects/StageFixture.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"

@@ -9,7 +9,7 @@
 
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
-#include "tests/effects/CpuPicture.h"
+#include "tests/support/CpuPicture.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
 

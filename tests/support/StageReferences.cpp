@@ -1,6 +1,7 @@
-#include "tests/effects/ResolutionReference.h"
+#include "tests/support/StageReferences.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "effects/ResolutionModel.h"
 
@@ -34,6 +35,36 @@ NetworkReference EvaluateNetwork(const CpuPicture& input) {
     result.output = CpuPicture(2 * w, 2 * h);
     for (int y = 0; y < 2 * h; ++y)
         for (int x = 0; x < 2 * w; ++x) result.output.At(x, y) = result.doubled[(x % 2) + 2 * (y % 2)].At(x, y);
+    return result;
+}
+
+CpuPicture Pixelate(const CpuPicture& in, int left, int top, int right, int bottom) {
+    const float w = float(in.width), h = float(in.height);
+    const float l = float(left) / w, r = float(right) / w, t = float(top) / h, b = float(bottom) / h;
+    const float block = w * 0.00666666683f;
+    const float bx = block * (1.0f / w), by = block * (1.0f / h);
+    CpuPicture out = in;
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            if (!(u > l && u < r && v > t && v < b)) continue;
+            const float i = float(int((u - l) / bx)), j = float(int((v - t) / by));
+            out.At(x, y) = Pack(in.Sample(double(l + i * bx) * w, double(t + j * by) * h));
+        }
+    }
+    return out;
+}
+
+uint32_t EnhancedPixel(uint32_t texel, double u, float split, int black, int white) {
+    if (u > 0.0009 && split + 0.0001 < u && u < split + 0.0009) return 0;
+    if (u >= split) return texel;
+    const float low = float(black / 255.0), high = float(white / 255.0);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float c = ((texel >> shift) & 0xFF) / 255.0f;
+        const float stretched = std::min(std::max((c - low) / (high - low), 0.0f), 1.0f);
+        result |= uint32_t(std::lround(stretched * 255.0f)) << shift;
+    }
     return result;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/effects/CpuPicture.h"
+#include "tests/support/CpuPicture.h"
 
 #include <algorithm>
 #include <cmath>
