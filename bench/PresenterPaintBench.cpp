@@ -1,7 +1,8 @@
 // Time per presenter paint as the host drives it: a 1280 x 720 frame placed
-// into a 1920 x 1080 canvas, with and without the colour adjustment in the
-// effect array. Prints the CPU time of Paint and the time until the GPU has
-// finished, per paint.
+// into a 1920 x 1080 canvas, plain, marked for deinterlacing, and with the
+// colour adjustment in the effect array. Prints the CPU time of Paint and
+// the time until the GPU has finished, per paint, and each case against the
+// plain paint.
 //   bench_presenter_paint [paints]
 #include <d3d11.h>
 
@@ -17,6 +18,7 @@
 #include "IImagePresenter.h"
 #include "IPresentLayer.h"
 #include "IVideoDevice.h"
+#include "OrvaAttributeKeys.h"
 #include "VideoDeviceFactory.h"
 #include "bench/BenchHost.h"
 #include "frame/ComPtr.h"
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     if (qr < 0) return BenchHost::Fail("CreateImageWithBits", qr);
     auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame.Get()));
 
+    double plainSeconds = 0.0;
     auto run = [&](const char* what) -> int {
         presenter->SetInputFrame(source.Get(), 0);
         layer->Paint(canvas.Get());  // warm up: first use builds the frames and the pipeline
@@ -86,10 +89,20 @@ int main(int argc, char** argv) {
         std::printf("DX11Presenter::Paint %dx%d into 1920x1080, %s, %d paints\n", frameWidth, frameHeight, what, paints);
         std::printf("  CPU time in Paint:        %.3f ms per paint\n", 1000.0 * cpuSeconds / paints);
         std::printf("  until the GPU finished:   %.3f ms per paint\n", 1000.0 * totalSeconds / paints);
+        if (plainSeconds == 0.0) {
+            plainSeconds = totalSeconds;
+        } else {
+            std::printf("  against the plain paint:  %.2f x\n", totalSeconds / plainSeconds);
+        }
         return 0;
     };
 
     if (run("no effect") != 0) return 1;
+
+    // The line blending and the stretch back: two draws more per paint.
+    frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, true);
+    if (run("marked for deinterlacing") != 0) return 1;
+    frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, false);
 
     ComPtr<IImageAdjustColor> adjust;
     qr = factory->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());

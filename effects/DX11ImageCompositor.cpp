@@ -189,18 +189,7 @@ int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceR
         if (qr < 0) return qr;
     }
 
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spTextureMapVS.Get();
-    pass.pixelShader = m_spTextureMapPS.Get();
-    pass.vertices = vertices.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(targetSize.cx), static_cast<float>(targetSize.cy));
-    pass.blend = m_spBlendState.Get();
-    MultithreadLock lock(m_spContext.Get());
-    QuadDrawer::Draw(m_spContext.Get(), pass);
+    DrawQuad(m_spTextureMapPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), targetSize, m_spBlendState.Get());
     return 0;
 }
 
@@ -243,22 +232,27 @@ int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) 
         return ERR_CREATE_RESOURCE;
     }
 
-    const SIZE size = source->GetSize();
+    // The conversion replaces the copy's pixels (no blend state): one the
+    // host left bound must not mix the previous overlay into it.
+    DrawQuad(m_spSdrToHdrPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), source->GetSize(), nullptr);
+    return 0;
+}
+
+void DX11ImageCompositor::DrawQuad(ID3D11PixelShader* program, ID3D11Buffer* vertices, ID3D11ShaderResourceView* source,
+                                   ID3D11RenderTargetView* target, SIZE viewport, ID3D11BlendState* blend) {
     QuadPass pass;
     pass.layout = m_spInputLayout.Get();
     pass.vertexShader = m_spTextureMapVS.Get();
-    pass.pixelShader = m_spSdrToHdrPS.Get();
-    pass.vertices = vertices.Get();
-    pass.views = sourceView.GetAddressOfConst();
+    pass.pixelShader = program;
+    pass.vertices = vertices;
+    pass.views = &source;
     pass.viewCount = 1;
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
-    // The conversion replaces the copy's pixels: a blend state the host left
-    // bound must not mix the previous overlay into it.
+    pass.target = target;
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
+    pass.blend = blend;
     pass.replaceBlend = true;
     MultithreadLock lock(m_spContext.Get());
     QuadDrawer::Draw(m_spContext.Get(), pass);
-    return 0;
 }
 
 int32_t DX11ImageCompositor::PrepareHdrOverlay(SIZE size) {
@@ -280,18 +274,7 @@ int32_t DX11ImageCompositor::PrepareHdrOverlay(SIZE size) {
 }
 
 int32_t DX11ImageCompositor::CreateBlendState() {
-    D3D11_BLEND_DESC desc = {};
-    desc.AlphaToCoverageEnable = FALSE;
-    desc.IndependentBlendEnable = FALSE;
-    desc.RenderTarget[0].BlendEnable = TRUE;
-    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
-    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
-    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
-    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    HRESULT hr = m_spDevice->CreateBlendState(&desc, m_spBlendState.ReleaseAndGetAddressOf());
+    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_spDevice.Get(), &m_spBlendState);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
             << Format(L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X", Hex(hr));

@@ -42,6 +42,10 @@ private:
     // B8G8R8A8 source into the HDR10 signal space of the overlay copy
     // through SDR2HDRPS.
     int32_t SDRtoHDR(IImageFrame* source, IImageFrame* target);
+    // One quad over the whole viewport's target with `blend` bound (null:
+    // no blending); the render target and blend state found come back after.
+    void DrawQuad(ID3D11PixelShader* program, ID3D11Buffer* vertices, ID3D11ShaderResourceView* source,
+                  ID3D11RenderTargetView* target, SIZE viewport, ID3D11BlendState* blend);
     // The HDR10 copy of an overlay of this size, kept while the size stays.
     int32_t PrepareHdrOverlay(SIZE size);
     int32_t LoadTextureMapShader();

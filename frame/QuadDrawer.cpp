@@ -42,6 +42,21 @@ HRESULT QuadDrawer::CreateTargetView(ID3D11Device* device, ID3D11Texture2D* text
     return device->CreateRenderTargetView(texture, &desc, view->ReleaseAndGetAddressOf());
 }
 
+HRESULT QuadDrawer::CreateAlphaBlendState(ID3D11Device* device, ComPtr<ID3D11BlendState>* state) {
+    D3D11_BLEND_DESC desc = {};
+    desc.AlphaToCoverageEnable = FALSE;
+    desc.IndependentBlendEnable = FALSE;
+    desc.RenderTarget[0].BlendEnable = TRUE;
+    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
+    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
+    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    return device->CreateBlendState(&desc, state->ReleaseAndGetAddressOf());
+}
+
 D3D11_VIEWPORT QuadDrawer::Viewport(float width, float height, float left, float top) {
     D3D11_VIEWPORT viewport = {};
     viewport.TopLeftX = left;

@@ -60,6 +60,10 @@ public:
     static HRESULT CreateTargetView(ID3D11Device* device, ID3D11Texture2D* texture, DXGI_FORMAT format,
                                     ComPtr<ID3D11RenderTargetView>* view);
 
+    // Colour = source * source alpha + target * (1 - source alpha), alpha =
+    // source alpha: how overlays and the blended final draw mix.
+    static HRESULT CreateAlphaBlendState(ID3D11Device* device, ComPtr<ID3D11BlendState>* state);
+
     static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
 
     // Binds the pass, draws, unbinds its views and restores the render target

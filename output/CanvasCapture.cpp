@@ -158,13 +158,8 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
         }
     }
 
-    D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc = {};
-    viewDesc.Format = sourceDesc.Format;
-    viewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    viewDesc.Texture2D.MostDetailedMip = 0;
-    viewDesc.Texture2D.MipLevels = 1;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = device->CreateShaderResourceView(sampled.Get(), &viewDesc, sourceView.GetAddressOf());
+    hr = QuadDrawer::CreateSourceView(device, sampled.Get(), &sourceView);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
             << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));

@@ -63,6 +63,8 @@ DX11Presenter::DX11Presenter(LoggerHolder logger, IPresentationContext* context,
 DX11Presenter::~DX11Presenter() {
     m_spEffectTargetFrame.Reset();
     m_spOutputFrame.Reset();
+    m_spDeinterlacedFrame.Reset();
+    m_spConvertedFrame.Reset();
     m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
@@ -164,7 +166,9 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
 }
 
 // HDR/SDR pass: an HDR10 picture on an SDR canvas or an SDR picture on an
-// HDR10 canvas is converted into a frame made for this paint.
+// HDR10 canvas is converted. Like the output frame, the pass's frame is kept
+// for the next paint while size and format stay: a texture made on every
+// paint would cost as much as the pass.
 int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture,
                                         int32_t* result) {
     const DXGI_FORMAT format = picture->desc.Format;
@@ -174,39 +178,41 @@ int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFo
     if (!runs) return 0;
 
     ComPtr<IHdrNotify> notify;
-    if (m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf())) >=
-            0 &&
-        notify) {
+    const int32_t found =
+        m_spHostServices->GetService(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, reinterpret_cast<void**>(notify.GetAddressOf()));
+    if (found >= 0 && notify) {
         notify->OnHdr10MetaData(input->GetHDR10MetaData());
         *result = format == DXGI_FORMAT_R10G10B10A2_UNORM ? ERR_FORMAT_MISMATCH_10BIT : 0;
     }
 
-    ComPtr<IImageFrame> target;
     const DXGI_FORMAT targetFormat =
         format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
-    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, targetFormat);
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &m_spConvertedFrame, targetFormat);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
         return qr;
     }
-    if (m_passes.HdrAndSdrTransformation(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
+    if (m_passes.HdrAndSdrTransformation(input, m_spConvertedFrame.Get()) >= 0) {
+        UsePassResult(m_spConvertedFrame.Get(), picture);
+    }
     return 0;
 }
 
 // Inverse-telecine pass: a frame a converter left interlaced is deinterlaced
-// into a frame made for this paint. It reads the input frame itself.
+// into a kept frame of its own. It reads the input frame itself.
 int32_t DX11Presenter::Deinterlace(IImageFrame* input, Picture* picture) {
     OrvaPlayer::Common::IAttributes* attributes = input->GetAttributes();
     bool interlaced = false;
     if (!attributes || attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) < 0 || !interlaced) return 0;
 
-    ComPtr<IImageFrame> target;
-    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &target, picture->desc.Format);
+    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &m_spDeinterlacedFrame, picture->desc.Format);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
         return qr;
     }
-    if (m_passes.InverseTelecine(input, target.Get()) >= 0) UsePassResult(target.Get(), picture);
+    if (m_passes.InverseTelecine(input, m_spDeinterlacedFrame.Get()) >= 0) {
+        UsePassResult(m_spDeinterlacedFrame.Get(), picture);
+    }
     return 0;
 }
 
@@ -338,6 +344,8 @@ void DX11Presenter::OnDeviceLost() {
     }
     m_spOutputFrame.Reset();
     m_spEffectTargetFrame.Reset();
+    m_spConvertedFrame.Reset();
+    m_spDeinterlacedFrame.Reset();
     // The stages are set up on the new device at their next use.
     m_stages.ReleaseDeviceObjects();
 }

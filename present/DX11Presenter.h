@@ -110,6 +110,9 @@ private:
     bool m_framePending = false;
     ComPtr<IImageFrame> m_spInputFrame;
     EffectArray m_effects;
+    // Targets of the HDR/SDR and inverse-telecine passes.
+    ComPtr<IImageFrame> m_spConvertedFrame;
+    ComPtr<IImageFrame> m_spDeinterlacedFrame;
     ComPtr<IImageFrame> m_spOutputFrame;
     ComPtr<IImageFrame> m_spEffectTargetFrame;
     std::mutex m_inputLock;

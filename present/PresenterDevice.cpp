@@ -43,18 +43,7 @@ int32_t PresenterDevice::CreateDeviceResources() {
     if (qr < 0) return qr;
 
     m_spBlendState.Reset();
-    D3D11_BLEND_DESC desc = {};
-    desc.AlphaToCoverageEnable = FALSE;
-    desc.IndependentBlendEnable = FALSE;
-    desc.RenderTarget[0].BlendEnable = TRUE;
-    desc.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
-    desc.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
-    desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
-    desc.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
-    desc.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
-    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    HRESULT hr = m_spDevice->CreateBlendState(&desc, m_spBlendState.GetAddressOf());
+    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_spDevice.Get(), &m_spBlendState);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources)
             << Format(L"CreateBlendState failed: hr = 0x%.8X", static_cast<unsigned int>(hr));

@@ -43,6 +43,7 @@ int32_t LoadPassProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11Pixe
 }  // namespace
 
 void PresenterPasses::Release() {
+    m_spIntermediate.Reset();
     m_spSdrToHdrPS.Reset();
     m_spInverseTelecinePS.Reset();
     m_spHdrToSdrPS.Reset();
@@ -101,12 +102,11 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
 
     // The intermediate must exist before anything is drawn: without it the
-    // target would be stretched from nothing.
-    ComPtr<IImageFrame> intermediate;
+    // target would be stretched from nothing. It is kept while the size stays.
     const SIZE half{static_cast<LONG>(sourceDesc.Width), static_cast<LONG>(sourceDesc.Height / 2)};
-    int32_t qr = m_device.PrepareTargetFrame(half, &intermediate, kSdrFormat);
+    int32_t qr = m_device.PrepareTargetFrame(half, &m_spIntermediate, kSdrFormat);
     if (qr < 0) return qr;
-    ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(intermediate.Get(), &qr);
+    ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(m_spIntermediate.Get(), &qr);
     if (!intermediateTexture) {
         ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
         return ERR_FAILED;

@@ -25,7 +25,7 @@ public:
     // intermediate, then stretched back over the target.
     int32_t InverseTelecine(IImageFrame* source, IImageFrame* target);
 
-    // Drops the programs (device loss).
+    // Drops the programs and the intermediate (device loss).
     void Release();
 
 private:
@@ -38,6 +38,7 @@ private:
     ComPtr<ID3D11PixelShader> m_spSdrToHdrPS;
     ComPtr<ID3D11PixelShader> m_spInverseTelecinePS;
     ComPtr<ID3D11PixelShader> m_spHdrToSdrPS;
+    ComPtr<IImageFrame> m_spIntermediate;  // half-height picture of the deinterlacing
 };
 
 }  // namespace OrvaMediaAPI::Impl

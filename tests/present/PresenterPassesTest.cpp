@@ -11,7 +11,9 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
+#include "frame/LoggerHolder.h"
 #include "image/DX11ImageFrame.h"
+#include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/HdrReference.h"
@@ -339,14 +341,15 @@ TEST_F(PresenterPasses, AMissingPassTargetEndsThePaintAndLeavesTheCanvas) {
     }
 }
 
-// Fails the second texture creation, passes the others on.
-struct SecondTextureFails {
+// Counts texture creations and fails the one numbered failAt (0: none).
+struct TextureCreations {
     static HRESULT STDMETHODCALLTYPE Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
                                             const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-        if (++calls == 2) return NoTexture(device, desc, data, texture);
+        if (++calls == failAt) return NoTexture(device, desc, data, texture);
         return original(device, desc, data, texture);
     }
     static inline int calls = 0;
+    static inline int failAt = 0;
     static inline decltype(&NoTexture) original = nullptr;
 };
 
@@ -375,17 +378,50 @@ TEST_F(PresenterPasses, AFailedPassKeepsThePictureItWasGiven) {
         // The intermediate of the deinterlacing cannot be made (the pass's
         // target can): the interlaced frame is drawn as it is.
         m_logging.Logger().ClearMessages();
-        Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
+        Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour).Get());
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);  // output frame made for this size
-        SecondTextureFails::calls = 0;
+        Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
+        TextureCreations::calls = 0;
+        TextureCreations::failAt = 2;
         OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
-                                    reinterpret_cast<void*>(&SecondTextureFails::Create));
-        SecondTextureFails::original = patch.OriginalAs<decltype(&NoTexture)>();
+                                    reinterpret_cast<void*>(&TextureCreations::Create));
+        TextureCreations::original = patch.OriginalAs<decltype(&NoTexture)>();
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        EXPECT_EQ(SecondTextureFails::calls, 2);
+        EXPECT_EQ(TextureCreations::calls, 2);
         EXPECT_TRUE(m_logging.Logger().Contains(L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"));
         ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return Bgra(RowColour(x, y)); }, 1, "interlaced as given");
+    }
+}
+
+TEST_F(PresenterPasses, RepaintsReuseThePassFrames) {
+    const UINT w = 24, h = 12;
+    RegisterNotify();
+    const struct {
+        DXGI_FORMAT frame, canvas;
+        bool interlaced;
+    } cases[] = {
+        {DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, false},
+        {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, false},
+        {DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, true},
+    };
+    for (const auto& c : cases) {
+        const bool hdr = c.frame == DXGI_FORMAT_R10G10B10A2_UNORM;
+        Hand(Frame(c.frame, w, h, hdr ? HdrCode : RowColour, c.interlaced).Get());
+        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
+        m_layer->Paint(canvas.Get());
+        const OrvaTest::Readback first = Read(canvas.Get());
+        FillCanvas(canvas.Get(), kCanvasClear);
+        TextureCreations::calls = 0;
+        TextureCreations::failAt = 0;
+        {
+            OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                        reinterpret_cast<void*>(&TextureCreations::Create));
+            TextureCreations::original = patch.OriginalAs<decltype(&NoTexture)>();
+            m_layer->Paint(canvas.Get());
+        }
+        EXPECT_EQ(TextureCreations::calls, 0);
+        EXPECT_EQ(Read(canvas.Get()).bytes, first.bytes);
     }
 }
 
@@ -414,6 +450,35 @@ TEST_F(PresenterPasses, ProgramsAreMadeOnceAndAgainAfterADeviceReset) {
     m_layer->OnDeviceReset();
     paintBoth();
     EXPECT_FALSE(m_logging.Logger().Contains(L"failed"));
+}
+
+TEST_F(PresenterPasses, ReleasingThePresenterReleasesThePassFrames) {
+    const UINT w = 16, h = 8;
+    RegisterNotify();
+    auto deviceReferences = [this] {
+        Device()->AddRef();
+        return Device()->Release();
+    };
+    ComPtr<IImageFrame> hdr = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true);
+    ComPtr<IImageFrame> interlaced = Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true);
+    ComPtr<DX11Canvas> sdr = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+    ComPtr<DX11Canvas> hdr10 = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
+    const ULONG before = deviceReferences();
+    {
+        ComPtr<IImagePresenter> presenter;
+        ASSERT_EQ(DX11Presenter::CreateInstance(LoggerHolder(), m_context.Get(), presenter.GetAddressOf()), 0);
+        ComPtr<IPresentLayer> layer;
+        ASSERT_EQ(presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf())), S_OK);
+        for (IImageFrame* frame : {hdr.Get(), interlaced.Get()}) {
+            for (DX11Canvas* canvas : {sdr.Get(), hdr10.Get()}) {
+                ComPtr<OrvaPlayer::Host::ImageFrameSource> source = Source(frame);
+                presenter->SetInputFrame(source.Get(), 0);
+                layer->Paint(canvas);
+            }
+        }
+        EXPECT_GT(deviceReferences(), before);
+    }
+    EXPECT_EQ(deviceReferences(), before);
 }
 
 }  // namespace
