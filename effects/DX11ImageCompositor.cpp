@@ -126,6 +126,13 @@ int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceR
         return ERR_FAILED;
     }
     const SIZE sourceSize = source->GetSize();
+    const SIZE targetSize = target->GetSize();
+    // Positions and texture coordinates are divided by these sizes.
+    if (sourceSize.cx <= 0 || sourceSize.cy <= 0 || targetSize.cx <= 0 || targetSize.cy <= 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << "A frame without area: " << sourceSize.cx << " x " << sourceSize.cy
+                                                   << " onto " << targetSize.cx << " x " << targetSize.cy;
+        return ERR_INVALID_ARGUMENT;
+    }
     D3D11_TEXTURE2D_DESC targetDesc = {};
     targetTexture->GetDesc(&targetDesc);
     ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
@@ -157,7 +164,6 @@ int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceR
         return ERR_CREATE_RESOURCE;
     }
 
-    const SIZE targetSize = target->GetSize();
     const RECT rs = sourceRect ? *sourceRect : RECT{0, 0, sourceSize.cx, sourceSize.cy};
     const RECT rt = targetRect ? *targetRect : RECT{0, 0, targetSize.cx, targetSize.cy};
     D3D11_TEXTURE2D_DESC sourceDesc = {};
@@ -289,9 +295,8 @@ int32_t DX11ImageCompositor::LoadTextureMapShader() {
 }
 
 int32_t DX11ImageCompositor::LoadSDRtoHDRPixelShader() {
-    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadSDRtoHDRPixelShader);
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadSDRtoHDRPixelShader, outcome);
+    return LoadReportedPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, kOrvaSourceFile,
+                                    __LINE__, kLoadSDRtoHDRPixelShader);
 }
 
 }  // namespace OrvaMediaAPI::Impl

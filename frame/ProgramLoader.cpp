@@ -91,4 +91,11 @@ int32_t LoadQuadPrograms(ID3D11Device* device, Programs::Id pixelProgram, ComPtr
     return ReportProgramFailure(logger, file, line, function, outcome);
 }
 
+int32_t LoadReportedPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader,
+                                 const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function) {
+    const ProgramOutcome outcome = LoadPixelProgram(device, id, shader);
+    if (outcome.failedStep == ProgramStep::Module) OrvaPlayer::Common::OnFatalError(file, line, function);
+    return ReportProgramFailure(logger, file, line, function, outcome);
+}
+
 }  // namespace OrvaMediaAPI::Impl

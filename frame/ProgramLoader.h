@@ -76,4 +76,8 @@ int32_t LoadQuadPrograms(ID3D11Device* device, Programs::Id pixelProgram, ComPtr
                          ComPtr<ID3D11InputLayout>* layout, ComPtr<ID3D11PixelShader>* pixelShader,
                          const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function);
 
+// One pixel program, loaded and reported the same way.
+int32_t LoadReportedPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader,
+                                 const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function);
+
 }  // namespace OrvaMediaAPI::Impl

@@ -195,9 +195,8 @@ int32_t CanvasCapture::LoadVertexShader(ID3D11Device* device) {
 }
 
 int32_t CanvasCapture::LoadHDRtoSDRPixelShader(ID3D11Device* device) {
-    const ProgramOutcome outcome = LoadPixelProgram(device, Programs::Hdr2SdrPS, &m_spHdr2SdrShader);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadHDRtoSDRPixelShader);
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadHDRtoSDRPixelShader, outcome);
+    return LoadReportedPixelProgram(device, Programs::Hdr2SdrPS, &m_spHdr2SdrShader, m_logger, kOrvaSourceFile, __LINE__,
+                                    kLoadHDRtoSDRPixelShader);
 }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -33,12 +33,6 @@ bool TexturesOf(IImageFrame* source, IImageFrame* target, ComPtr<ID3D11Texture2D
     return false;
 }
 
-int32_t LoadPassProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader,
-                        const LoggerHolder& logger, int32_t line, const wchar_t* function) {
-    const ProgramOutcome outcome = LoadPixelProgram(device, id, shader);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, function);
-    return ReportProgramFailure(logger, kOrvaSourceFile, line, function, outcome);
-}
 
 }  // namespace
 
@@ -139,18 +133,18 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
 }
 
 int32_t PresenterPasses::LoadSDRtoHDRPixelShader() {
-    return LoadPassProgram(m_device.Device(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, __LINE__,
-                           kLoadSDRtoHDRPixelShader);
+    return LoadReportedPixelProgram(m_device.Device(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, kOrvaSourceFile,
+                                    __LINE__, kLoadSDRtoHDRPixelShader);
 }
 
 int32_t PresenterPasses::LoadHdrToSdrPixelShader() {
-    return LoadPassProgram(m_device.Device(), Programs::Hdr2SdrPS, &m_spHdrToSdrPS, m_logger, __LINE__,
-                           kLoadHdrToSdrPixelShader);
+    return LoadReportedPixelProgram(m_device.Device(), Programs::Hdr2SdrPS, &m_spHdrToSdrPS, m_logger, kOrvaSourceFile,
+                                    __LINE__, kLoadHdrToSdrPixelShader);
 }
 
 int32_t PresenterPasses::LoadInverseTelecinePixelShader() {
-    return LoadPassProgram(m_device.Device(), Programs::InverseTelecinePS, &m_spInverseTelecinePS, m_logger, __LINE__,
-                           kLoadInverseTelecinePixelShader);
+    return LoadReportedPixelProgram(m_device.Device(), Programs::InverseTelecinePS, &m_spInverseTelecinePS, m_logger, kOrvaSourceFile,
+                                    __LINE__, kLoadInverseTelecinePixelShader);
 }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -227,6 +227,8 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
         Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, [](UINT x, UINT y) { return Overlay(x, y, 255); });
     ComPtr<OrvaTest::TestImageFrame> hdrOverlay = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, 8, 8, HdrBackground);
     ComPtr<OrvaTest::TestImageFrame> noTexture = OrvaTest::TestImageFrame::Create(nullptr, 8, 8);
+    ComPtr<OrvaTest::TestImageFrame> noArea = OrvaTest::TestImageFrame::Create(
+        m_gpu.CreateTexture(8, 8, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr).Get(), 0, 8);
     const struct {
         const char* what;
         IImageFrame *source, *target;
@@ -237,6 +239,7 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
         {"target without texture", overlay.Get(), noTexture.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
         {"source without texture", noTexture.Get(), sdrTarget.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
         {"no source", nullptr, sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"No source or target frame."},
+        {"a source that claims no area", noArea.Get(), sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"A frame without area: 0 x 8"},
     };
     const OrvaTest::Readback sdrBefore = Read(sdrTarget.Get()), hdrBefore = Read(hdrTarget.Get());
     for (const auto& c : cases) {

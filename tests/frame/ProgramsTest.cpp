@@ -10,6 +10,7 @@
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "tests/support/D3DTestDevice.h"
+#include "tests/support/HdrReference.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
 
@@ -25,37 +26,13 @@ struct Float4 {
 // --- CPU references ---------------------------------------------------------
 
 Float4 Hdr2SdrReference(Float4 c) {
-    const double m[3][3] = {{1.66049623, -0.587656438, -0.0728397667},
-                            {-0.124547087, 1.13289511, -0.00834800955},
-                            {-0.0181536805, -0.100597367, 1.11875105}};
-    double in[3] = {c.r, c.g, c.b};
-    double linear[3];
-    for (int i = 0; i < 3; ++i) {
-        double e = std::pow(std::fabs(in[i]), 1.0 / 78.84375);
-        linear[i] = std::pow(std::fmax(e - 0.8359375, 0.0) / (18.8515625 - 18.6875 * e), 1.0 / 0.1593017578125);
-    }
-    double out[3];
-    for (int i = 0; i < 3; ++i) {
-        double x = m[i][0] * linear[0] + m[i][1] * linear[1] + m[i][2] * linear[2];
-        double t = x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14);
-        t = std::fmin(std::fmax(t, 0.0), 1.0);
-        out[i] = std::pow(50.0 * t, 1.0 / 2.2);
-    }
-    return Float4{float(out[0]), float(out[1]), float(out[2]), c.a};
+    const OrvaTest::Rgba out = OrvaTest::Hdr2SdrReference(OrvaTest::Rgba{c.r, c.g, c.b, c.a});
+    return Float4{out.r, out.g, out.b, out.a};
 }
 
 Float4 Sdr2HdrReference(Float4 c) {
-    const double n[3][3] = {{0.627403975, 0.329281986, 0.0433136001},
-                            {0.0690969974, 0.919539988, 0.0113612004},
-                            {0.0163915996, 0.088013202, 0.895595014}};
-    double lin[3] = {std::pow(c.r, 1.0 / 0.45), std::pow(c.g, 1.0 / 0.45), std::pow(c.b, 1.0 / 0.45)};
-    double out[3];
-    for (int i = 0; i < 3; ++i) {
-        double y = 0.02 * (n[i][0] * lin[0] + n[i][1] * lin[1] + n[i][2] * lin[2]);
-        double p = std::pow(y, 0.159301758);
-        out[i] = std::pow((0.8359375 + 18.8515625 * p) / (1.0 + 18.6875 * p), 78.84375);
-    }
-    return Float4{float(out[0]), float(out[1]), float(out[2]), c.a};
+    const OrvaTest::Rgba out = OrvaTest::Sdr2HdrReference(OrvaTest::Rgba{c.r, c.g, c.b, c.a});
+    return Float4{out.r, out.g, out.b, out.a};
 }
 
 // --- GPU side ----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "output/DX11CanvasChain.h"
 #include "tests/output/CanvasChainFixture.h"
 #include "tests/output/SwapChain4Answer.h"
+#include "tests/support/HdrReference.h"
 #include "tests/support/ImportPatch.h"
 #include "tests/support/TextureReadback.h"
 #include "tests/support/VtablePatch.h"
@@ -71,17 +72,9 @@ uint32_t PatternPixel(int x, int y) {
 
 // HDR10 (PQ, BT.2020) to SDR as the tone-mapping program computes it.
 double ToneMapped(const double rgb[3], int channel) {
-    const double m[3][3] = {{1.66049623, -0.587656438, -0.0728397667},
-                            {-0.124547087, 1.13289511, -0.00834800955},
-                            {-0.0181536805, -0.100597367, 1.11875105}};
-    double linear[3];
-    for (int i = 0; i < 3; ++i) {
-        const double e = std::pow(std::fabs(rgb[i]), 1.0 / 78.84375);
-        linear[i] = std::pow(std::fmax(e - 0.8359375, 0.0) / (18.8515625 - 18.6875 * e), 1.0 / 0.1593017578125);
-    }
-    const double x = m[channel][0] * linear[0] + m[channel][1] * linear[1] + m[channel][2] * linear[2];
-    const double t = std::fmin(std::fmax(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0), 1.0);
-    return std::fmin(std::pow(50.0 * t, 1.0 / 2.2), 1.0);  // the 8-bit target saturates
+    const OrvaTest::Rgba out = OrvaTest::Hdr2SdrReference(OrvaTest::Rgba{float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.0f});
+    const float value[3] = {out.r, out.g, out.b};
+    return std::fmin(value[channel], 1.0);  // the 8-bit target saturates
 }
 
 // R10G10B10A2 codes spread over the range, alpha included.
