@@ -25,15 +25,7 @@ constexpr DXGI_FORMAT kAnalysisFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
 
 DX11AutoEnhance::DX11AutoEnhance(LoggerHolder logger) : m_logger(std::move(logger)) {}
 
-DX11AutoEnhance::~DX11AutoEnhance() {
-    m_spConstantBuffer.Reset();
-    m_spAnalysisTexture.Reset();
-    m_spReadbackTexture.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
-    m_spAnalysisView.Reset();
-    m_spPixelShader.Reset();
-}
+DX11AutoEnhance::~DX11AutoEnhance() { ReleaseDeviceObjects(); }
 
 int32_t DX11AutoEnhance::Initialize(ID3D11Device* device) {
     if (!device) return ERR_NO_DEVICE;
@@ -136,10 +128,10 @@ void DX11AutoEnhance::ReleaseDeviceObjects() {
     m_spConstantBuffer.Reset();
     m_spAnalysisTexture.Reset();
     m_spReadbackTexture.Reset();
-    m_spAnalysisView.Reset();
-    m_spPixelShader.Reset();
     m_spContext.Reset();
     m_spDevice.Reset();
+    m_spAnalysisView.Reset();
+    m_spPixelShader.Reset();
 }
 
 }  // namespace OrvaMediaAPI::Impl

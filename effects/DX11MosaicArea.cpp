@@ -35,13 +35,7 @@ DX11MosaicArea::DX11MosaicArea(LoggerHolder logger) : m_logger(std::move(logger)
 
 DX11MosaicArea::~DX11MosaicArea() {
     m_areas.clear();
-    m_spContext.Reset();
-    m_spDevice.Reset();
-    m_spInputLayout.Reset();
-    m_spVertexBuffer.Reset();
-    m_spConstantBuffer.Reset();
-    m_spVertexShader.Reset();
-    m_spPixelShader.Reset();
+    ReleaseDeviceObjects();
 }
 
 int32_t DX11MosaicArea::Initialize(ID3D11Device* device) {

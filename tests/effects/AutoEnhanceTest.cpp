@@ -80,19 +80,14 @@ protected:
     // Every pixel of a draw of `picture` stretched horizontally to the
     // target's width, against EnhancedPixel.
     void ExpectEnhanced(const CpuPicture& drawn, const CpuPicture& picture, float split, int black, int white) {
-        int mismatches = 0;
+        CpuPicture expected(drawn.width, drawn.height);
         for (int y = 0; y < drawn.height; ++y) {
             for (int x = 0; x < drawn.width; ++x) {
                 const double u = (x + 0.5) / drawn.width;
-                const uint32_t texel = picture.At(int(u * picture.width), y);
-                const uint32_t expected = EnhancedPixel(texel, u, split, black, white);
-                if (ChannelDifference(drawn.At(x, y), expected) <= 1) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << drawn.At(x, y) << " instead of "
-                                  << expected;
+                expected.At(x, y) = EnhancedPixel(picture.At(int(u * picture.width), y), u, split, black, white);
             }
         }
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_TRUE(MatchesPicture(drawn, expected, 1)) << "split " << split;
     }
 };
 

@@ -37,21 +37,7 @@ CpuPicture Pixelate(const CpuPicture& in, const RECT& area) {
     return OrvaTest::Pixelate(in, area.left, area.top, area.right, area.bottom);
 }
 
-class MosaicStage : public StageFixture {
-protected:
-    int Mismatches(const CpuPicture& actual, const CpuPicture& expected, int tolerance = 2) {
-        int mismatches = 0;
-        for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) {
-                if (ChannelDifference(actual.At(x, y), expected.At(x, y)) <= tolerance) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << "(" << x << ", " << y << "): " << std::hex << actual.At(x, y) << " instead of "
-                                  << expected.At(x, y);
-            }
-        }
-        return mismatches;
-    }
-};
+using MosaicStage = StageFixture;
 
 TEST(MosaicAreas, AreasAreClippedToThePictureAndKeptRelativeToIt) {
     DX11MosaicArea mosaic{LoggerHolder()};
@@ -133,7 +119,7 @@ TEST_F(MosaicStage, OneAreaLandsInTheTargetTwoComeBackToTheSourceWithBothApplied
         auto sourceFrame = TestImageFrame::Create(source.Get()), targetFrame = TestImageFrame::Create(target.Get());
         ASSERT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), 0);
         const CpuPicture result = Read(target.Get());
-        EXPECT_EQ(Mismatches(result, once), 0);
+        EXPECT_TRUE(MatchesPicture(result, once, 2));
         EXPECT_EQ(Read(source.Get()).pixels, picture.pixels);
         // Strict edges: the rows and columns just outside pass through
         // unchanged, the first ones inside take their block's corner sample.
@@ -154,8 +140,8 @@ TEST_F(MosaicStage, OneAreaLandsInTheTargetTwoComeBackToTheSourceWithBothApplied
         ComPtr<ID3D11Texture2D> source = Texture(picture), target = Blank(1920, 40);
         auto sourceFrame = TestImageFrame::Create(source.Get()), targetFrame = TestImageFrame::Create(target.Get());
         ASSERT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), 0);
-        EXPECT_EQ(Mismatches(Read(source.Get()), twice, 3), 0);
-        EXPECT_EQ(Mismatches(Read(target.Get()), once), 0);
+        EXPECT_TRUE(MatchesPicture(Read(source.Get()), twice, 3));
+        EXPECT_TRUE(MatchesPicture(Read(target.Get()), once, 2));
     }
 }
 
@@ -201,7 +187,7 @@ TEST_F(MosaicStage, ANewDeviceGetsItsOwnProgramsAndAFailedMapStopsThePasses) {
     ComPtr<ID3D11Texture2D> source = Texture(picture, &second), target = Blank(300, 20, &second);
     auto sourceFrame = TestImageFrame::Create(source.Get()), targetFrame = TestImageFrame::Create(target.Get());
     ASSERT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), 0);
-    EXPECT_EQ(Mismatches(Read(target.Get(), &second), Pixelate(picture, RECT{20, 4, 200, 18})), 0);
+    EXPECT_TRUE(MatchesPicture(Read(target.Get(), &second), Pixelate(picture, RECT{20, 4, 200, 18}), 2));
 
     {
         VtablePatch patch(second.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap));

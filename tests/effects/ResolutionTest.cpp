@@ -46,21 +46,6 @@ protected:
         stage.Process(source.Get(), target.Get());
         return Read(target.Get());
     }
-
-    void ExpectMatches(const CpuPicture& actual, const CpuPicture& expected, const char* what) {
-        ASSERT_EQ(actual.width, expected.width) << what;
-        ASSERT_EQ(actual.height, expected.height) << what;
-        int mismatches = 0;
-        for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) {
-                if (ChannelDifference(actual.At(x, y), expected.At(x, y)) <= kTolerance) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << Hex(actual.At(x, y)) << " instead of "
-                                  << Hex(expected.At(x, y));
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << what;
-    }
 };
 
 TEST(ResolutionModelTables, KernelIsSymmetricSumsToOneAndIsMirroredPerBranch) {
@@ -118,7 +103,7 @@ TEST_F(ResolutionStage, SingleWhitePixelShowsTheBranchPattern) {
     const NetworkReference reference = EvaluateNetwork(input);
     Resolution stage(Logger());
     const CpuPicture output = Double(stage, input);
-    ExpectMatches(output, reference.output, "white pixel");
+    EXPECT_TRUE(MatchesPicture(output, reference.output, kTolerance)) << "white pixel";
 
     // The ringing differs between even and odd columns and rows: the four
     // pixels of one doubled texel are not all alike.
@@ -157,15 +142,15 @@ TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromBranchesZeroToThree) {
         EXPECT_LE(ChannelDifference(pixel, reference.doubled[k].At(xs[k], ys[k])), kTolerance)
             << "pixel (" << xs[k] << ", " << ys[k] << "): " << Hex(pixel);
     }
-    ExpectMatches(output, reference.output, "corner pattern");
+    EXPECT_TRUE(MatchesPicture(output, reference.output, kTolerance)) << "corner pattern";
 }
 
 TEST_F(ResolutionStage, NoiseOfOddSizeMatchesTheCpuNetworkAndANewSizeIsSetUpAgain) {
     Resolution stage(Logger());
     const CpuPicture first = NoisePicture(13, 7, 99);
-    ExpectMatches(Double(stage, first), EvaluateNetwork(first).output, "13 x 7 noise");
+    EXPECT_TRUE(MatchesPicture(Double(stage, first), EvaluateNetwork(first).output, kTolerance)) << "13 x 7 noise";
     const CpuPicture second = NoisePicture(6, 9, 7);
-    ExpectMatches(Double(stage, second), EvaluateNetwork(second).output, "6 x 9 noise");
+    EXPECT_TRUE(MatchesPicture(Double(stage, second), EvaluateNetwork(second).output, kTolerance)) << "6 x 9 noise";
     EXPECT_EQ(stage.GetSize().cx, 6);
     EXPECT_EQ(stage.GetSize().cy, 9);
 }
@@ -187,7 +172,7 @@ TEST_F(ResolutionStage, InitRefusesSizesBelowOneAndKeepsTheSize) {
     }
     // Still ready for 8 x 6.
     const CpuPicture input(8, 6, 0xFF404040);
-    ExpectMatches(Double(stage, input), EvaluateNetwork(input).output, "after refusals");
+    EXPECT_TRUE(MatchesPicture(Double(stage, input), EvaluateNetwork(input).output, kTolerance)) << "after refusals";
 }
 
 std::atomic<int> g_pixelPrograms{0};
@@ -219,7 +204,7 @@ TEST_F(ResolutionStage, ProgramsAreLoadedAgainOnlyForANewDeviceOnWhichItThenWork
     ComPtr<ID3D11Texture2D> source = Texture(input, &second);
     ComPtr<ID3D11Texture2D> target = Blank(20, 12, &second);
     stage.Process(source.Get(), target.Get());
-    ExpectMatches(Read(target.Get(), &second), EvaluateNetwork(input).output, "on the second device");
+    EXPECT_TRUE(MatchesPicture(Read(target.Get(), &second), EvaluateNetwork(input).output, kTolerance)) << "on the second device";
 }
 
 HRESULT g_textureFailure = E_OUTOFMEMORY;
@@ -262,7 +247,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         EXPECT_EQ(stage.GetSize().cy, 0);
         // The next set-up succeeds.
         const CpuPicture input(8, 6, 0xFF606060);
-        ExpectMatches(Double(stage, input), EvaluateNetwork(input).output, "after the failure");
+        EXPECT_TRUE(MatchesPicture(Double(stage, input), EvaluateNetwork(input).output, kTolerance)) << "after the failure";
     }
 }
 

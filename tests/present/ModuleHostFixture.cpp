@@ -87,4 +87,19 @@ Capture ModuleHostFixture::PaintOnce(int32_t* paintResult) {
     return image ? Decode(image.Get()) : Capture();
 }
 
+void ModuleHostFixture::LoseAndResetTheDevice() {
+    ComPtr<IVideoDeviceEventCallback> chainEvents, imageEvents;
+    ASSERT_EQ(m_chain->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(chainEvents.GetAddressOf())),
+              S_OK);
+    ASSERT_EQ(m_images->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(imageEvents.GetAddressOf())),
+              S_OK);
+    chainEvents->OnDeviceLost();
+    imageEvents->OnDeviceLost();
+    m_layer->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    chainEvents->OnDeviceReset();
+    imageEvents->OnDeviceReset();
+    m_layer->OnDeviceReset();
+}
+
 }  // namespace PresenterTest

@@ -48,6 +48,10 @@ protected:
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Hand(OrvaMediaAPI::IImageFrame* frame);
     // One presentation as a player does it; returns the captured picture.
     Capture PaintOnce(int32_t* paintResult = nullptr);
+    // What a host does when presenting reports a lost device: every holder
+    // of device objects hears of the loss, the device is reset, and they
+    // hear of the reset.
+    void LoseAndResetTheDevice();
 
     OrvaTest::HostLogging m_logging;
     OrvaPlayer::Host::HostWindow m_window{320, 180};

@@ -62,22 +62,6 @@ protected:
         return CpuPicture::FromBytes(int(readback.width), int(readback.height), readback.bytes);
     }
 
-    int Mismatches(const CpuPicture& actual, const CpuPicture& expected, int tolerance, const char* what) {
-        EXPECT_EQ(actual.width, expected.width) << what;
-        EXPECT_EQ(actual.height, expected.height) << what;
-        if (actual.width != expected.width || actual.height != expected.height) return -1;
-        int mismatches = 0;
-        for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) {
-                if (ChannelDifference(actual.At(x, y), expected.At(x, y)) <= tolerance) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << what << " (" << x << ", " << y << "): " << Hex(actual.At(x, y)) << " instead of "
-                                  << Hex(expected.At(x, y));
-            }
-        }
-        return mismatches;
-    }
-
     // An in-place effect that keeps the output frame as the effect array
     // sees it, before the mosaic runs.
     ComPtr<TestEffect> OutputFrameReader(CpuPicture* seen) {
@@ -102,16 +86,16 @@ TEST_F(PresenterStages, SuperResolutionDoublesThePictureBeforeItIsPlaced) {
     PaintInto(32, 24);
     ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
     // The 32 x 24 output frame receives the doubled 16 x 12 picture 1:1.
-    EXPECT_EQ(Mismatches(PaintInto(32, 24), OrvaTest::EvaluateNetwork(first).output, 3, "16 x 12"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(32, 24), OrvaTest::EvaluateNetwork(first).output, 3)) << "16 x 12";
 
     // A frame of another size sets the stage up again.
     const CpuPicture second = OrvaTest::NoisePicture(10, 8, 4);
     Hand(FrameOf(second).Get());
-    EXPECT_EQ(Mismatches(PaintInto(20, 16), OrvaTest::EvaluateNetwork(second).output, 3, "10 x 8"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(20, 16), OrvaTest::EvaluateNetwork(second).output, 3)) << "10 x 8";
 
     // Switched off: the plain copy again.
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
-    EXPECT_EQ(Mismatches(PaintInto(10, 8), second, 0, "off"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(10, 8), second, 0)) << "off";
 }
 
 UINT g_refusedWidth = 0;
@@ -168,7 +152,7 @@ TEST_F(PresenterStages, AutoEnhanceStretchesTheLevelsAndTheCompanionHearsEachSwi
     // Grey 128 gives the levels 84 and 186: 128 becomes 110.
     const uint32_t enhanced = OrvaTest::EnhancedPixel(0xFF808080, 0.5, 1.0f, 84, 186);
     EXPECT_EQ(enhanced, 0xFF6E6E6Eu);
-    EXPECT_EQ(Mismatches(PaintInto(64, 36), CpuPicture(64, 36, enhanced), 1, "on"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, enhanced), 1)) << "on";
     EXPECT_EQ(m_companion->activated, 1);
     PaintInto(64, 36);
     EXPECT_EQ(m_companion->activated, 1);
@@ -182,7 +166,7 @@ TEST_F(PresenterStages, AutoEnhanceStretchesTheLevelsAndTheCompanionHearsEachSwi
         ASSERT_EQ(ChannelDifference(shown.At(32, 18), enhanced), 0) << "paint " << k;
     }
     EXPECT_EQ(m_companion->deactivated, 0);
-    EXPECT_EQ(Mismatches(PaintInto(64, 36), CpuPicture(64, 36, 0xFF808080), 0, "off"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF808080), 0)) << "off";
     EXPECT_EQ(m_companion->deactivated, 1);
     PaintInto(64, 36);
     EXPECT_EQ(m_companion->deactivated, 1);
@@ -208,7 +192,7 @@ TEST_F(PresenterStages, AnimatedSwitchWipesFromTheLeftWithABoundaryLine) {
     EXPECT_EQ(m_companion->activated, 0);
     shown = PaintInto(2000, 20);  // the 30th: the wipe has ended
     EXPECT_EQ(m_companion->activated, 1);
-    EXPECT_EQ(Mismatches(shown, CpuPicture(2000, 20, enhanced), 1, "wipe ended"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(shown, CpuPicture(2000, 20, enhanced), 1)) << "wipe ended";
 }
 
 TEST_F(PresenterStages, AnalysisThatFailsLeavesTheEnhancementOutAndTellsTheCompanion) {
@@ -220,13 +204,13 @@ TEST_F(PresenterStages, AnalysisThatFailsLeavesTheEnhancementOutAndTellsTheCompa
                                     reinterpret_cast<void*>(&RefuseWidth));
         g_createTexture2D = patch.Original();
         g_refusedWidth = 512;
-        EXPECT_EQ(Mismatches(PaintInto(64, 36), CpuPicture(64, 36, 0xFF808080), 0, "without analysis"), 0);
+        EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF808080), 0)) << "without analysis";
     }
     EXPECT_TRUE(m_logging.Logger().Contains(L"CreateBeAnalyzedSurface failed: qr = -19544"));
     EXPECT_EQ(m_companion->deactivated, 1);
     EXPECT_EQ(m_companion->activated, 0);
     // The next paint analyses; the switch was already reported.
-    EXPECT_EQ(Mismatches(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1, "analysed"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1)) << "analysed";
     EXPECT_EQ(m_companion->activated, 0);
 }
 
@@ -239,11 +223,11 @@ TEST_F(PresenterStages, MosaicAreasArePixelatedAndFollowThePicture) {
     const RECT first{40, 20, 200, 120}, second{150, 60, 300, 170};
     ASSERT_EQ(m_presenter->AddMosaicArea(&first), 0);
     const CpuPicture once = OrvaTest::Pixelate(picture, 40, 20, 200, 120);
-    EXPECT_EQ(Mismatches(PaintInto(320, 180), once, 2, "one area"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(320, 180), once, 2)) << "one area";
 
     ASSERT_EQ(m_presenter->AddMosaicArea(&second), 0);
     const CpuPicture twice = OrvaTest::Pixelate(once, 150, 60, 300, 170);
-    EXPECT_EQ(Mismatches(PaintInto(320, 180), twice, 3, "two areas"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(320, 180), twice, 3)) << "two areas";
 
     // Twice the canvas: the picture and both areas double.
     CpuPicture scaled;
@@ -252,10 +236,10 @@ TEST_F(PresenterStages, MosaicAreasArePixelatedAndFollowThePicture) {
     ASSERT_EQ(scaled.width, 640);
     const CpuPicture expected =
         OrvaTest::Pixelate(OrvaTest::Pixelate(scaled, 80, 40, 400, 240), 300, 120, 600, 340);
-    EXPECT_EQ(Mismatches(shown, expected, 3, "doubled"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(shown, expected, 3)) << "doubled";
 
     ASSERT_EQ(m_presenter->ClearMosaicAreas(), 0);
-    EXPECT_EQ(Mismatches(PaintInto(640, 360), scaled, 0, "cleared"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(640, 360), scaled, 0)) << "cleared";
 }
 
 // --- Device reset -------------------------------------------------------------
@@ -276,19 +260,19 @@ TEST_F(PresenterStages, EveryStageWorksOnTheNewDeviceAfterAReset) {
     const CpuPicture picture = OrvaTest::NoisePicture(16, 12, 9);
     Hand(FrameOf(picture).Get());
     const CpuPicture doubled = OrvaTest::EvaluateNetwork(picture).output;
-    EXPECT_EQ(Mismatches(PaintInto(32, 24), OrvaTest::Pixelate(doubled, 4, 4, 28, 20), 4, "doubled and pixelated"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(32, 24), OrvaTest::Pixelate(doubled, 4, 4, 28, 20), 4)) << "doubled and pixelated";
 
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
     ASSERT_EQ(m_presenter->ClearMosaicAreas(), 0);
     Hand(SolidFrame(32, 24, 0xFF808080).Get());
     ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, nullptr), 0);
-    EXPECT_EQ(Mismatches(PaintInto(32, 24), CpuPicture(32, 24, 0xFF6E6E6E), 1, "enhanced"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(32, 24), CpuPicture(32, 24, 0xFF6E6E6E), 1)) << "enhanced";
 
     m_layer->OnDeviceLost();
     ASSERT_EQ(m_video->ResetDevice(), 0);
     m_layer->OnDeviceReset();
     Hand(SolidFrame(32, 24, 0xFF808080).Get());
-    EXPECT_EQ(Mismatches(PaintInto(32, 24), CpuPicture(32, 24, 0xFF6E6E6E), 1, "enhanced after a second reset"), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(32, 24), CpuPicture(32, 24, 0xFF6E6E6E), 1)) << "enhanced after a second reset";
 }
 
 }  // namespace

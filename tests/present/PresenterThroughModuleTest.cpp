@@ -88,17 +88,7 @@ TEST_F(PresenterThroughModule, DeviceLossAndResetWithAnEffectInTheArray) {
     Hand(PatternFrame(64, 36).Get());
     ASSERT_TRUE(Near(PaintOnce().At(160, 90), 0xFF808080, 1));
 
-    // What a host does when presenting reports a lost device.
-    ComPtr<IVideoDeviceEventCallback> chainEvents, imageEvents;
-    ASSERT_EQ(m_chain->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(chainEvents.GetAddressOf())), S_OK);
-    ASSERT_EQ(m_images->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(imageEvents.GetAddressOf())), S_OK);
-    chainEvents->OnDeviceLost();
-    imageEvents->OnDeviceLost();
-    m_layer->OnDeviceLost();
-    ASSERT_EQ(m_device->ResetDevice(), 0);
-    chainEvents->OnDeviceReset();
-    imageEvents->OnDeviceReset();
-    m_layer->OnDeviceReset();
+    ASSERT_NO_FATAL_FAILURE(LoseAndResetTheDevice());
 
     int32_t result = -1;
     Capture shot = PaintOnce(&result);  // no frame since the loss

@@ -24,36 +24,10 @@ protected:
     }
 
     // Colour channels only: the capture's alpha is the back buffer's.
-    int Mismatches(const Capture& shot, const CpuPicture& expected, int tolerance, const char* what) {
-        EXPECT_EQ(shot.width, expected.width) << what;
-        EXPECT_EQ(shot.height, expected.height) << what;
-        if (shot.width != expected.width || shot.height != expected.height) return -1;
-        int mismatches = 0;
-        for (int y = 0; y < expected.height; ++y) {
-            for (int x = 0; x < expected.width; ++x) {
-                const uint32_t a = shot.At(x, y) | 0xFF000000u, b = expected.At(x, y) | 0xFF000000u;
-                if (OrvaTest::ChannelDifference(a, b) <= tolerance) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << what << " (" << x << ", " << y << "): " << std::hex << a << " instead of " << b;
-            }
-        }
-        return mismatches;
-    }
-
-    // What a host does when presenting reports a lost device.
-    void LoseAndResetTheDevice() {
-        ComPtr<IVideoDeviceEventCallback> chainEvents, imageEvents;
-        ASSERT_EQ(m_chain->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(chainEvents.GetAddressOf())),
-                  S_OK);
-        ASSERT_EQ(m_images->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(imageEvents.GetAddressOf())),
-                  S_OK);
-        chainEvents->OnDeviceLost();
-        imageEvents->OnDeviceLost();
-        m_layer->OnDeviceLost();
-        ASSERT_EQ(m_device->ResetDevice(), 0);
-        chainEvents->OnDeviceReset();
-        imageEvents->OnDeviceReset();
-        m_layer->OnDeviceReset();
+    static ::testing::AssertionResult Shows(const Capture& shot, const CpuPicture& expected, int tolerance) {
+        CpuPicture captured(shot.width, shot.height);
+        captured.pixels = shot.pixels;
+        return OrvaTest::MatchesPicture(captured, expected, tolerance, 0x00FFFFFFu);
     }
 };
 
@@ -63,7 +37,7 @@ TEST_F(StagesThroughModule, EachStageChangesThePaintedPictureAsItsReferenceSays)
     Hand(FrameOf(small).Get());
     PaintOnce();
     ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
-    EXPECT_EQ(Mismatches(PaintOnce(), OrvaTest::EvaluateNetwork(small).output, 3, "super-resolution"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), OrvaTest::EvaluateNetwork(small).output, 3)) << "super-resolution";
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
 
     // Mosaic: one area of the window-sized picture.
@@ -72,14 +46,14 @@ TEST_F(StagesThroughModule, EachStageChangesThePaintedPictureAsItsReferenceSays)
     PaintOnce();
     const RECT area{30, 40, 250, 150};
     ASSERT_EQ(m_presenter->AddMosaicArea(&area), 0);
-    EXPECT_EQ(Mismatches(PaintOnce(), OrvaTest::Pixelate(picture, 30, 40, 250, 150), 2, "mosaic"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), OrvaTest::Pixelate(picture, 30, 40, 250, 150), 2)) << "mosaic";
     ASSERT_EQ(m_presenter->ClearMosaicAreas(), 0);
-    EXPECT_EQ(Mismatches(PaintOnce(), picture, 0, "mosaic cleared"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), picture, 0)) << "mosaic cleared";
 
     // Auto enhance: grey 128 is stretched between 84 and 186.
     Hand(FrameOf(CpuPicture(320, 180, 0xFF808080)).Get());
     ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, nullptr), 0);
-    EXPECT_EQ(Mismatches(PaintOnce(), CpuPicture(320, 180, 0xFF6E6E6E), 1, "auto enhance"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), CpuPicture(320, 180, 0xFF6E6E6E), 1)) << "auto enhance";
 }
 
 TEST_F(StagesThroughModule, StagesWorkAgainAfterTheHostsDeviceLossSequence) {
@@ -90,21 +64,21 @@ TEST_F(StagesThroughModule, StagesWorkAgainAfterTheHostsDeviceLossSequence) {
     const RECT area{100, 20, 300, 170};
     ASSERT_EQ(m_presenter->AddMosaicArea(&area), 0);
     const CpuPicture expected = OrvaTest::Pixelate(OrvaTest::EvaluateNetwork(small).output, 100, 20, 300, 170);
-    EXPECT_EQ(Mismatches(PaintOnce(), expected, 4, "before the loss"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), expected, 4)) << "before the loss";
 
-    LoseAndResetTheDevice();
+    ASSERT_NO_FATAL_FAILURE(LoseAndResetTheDevice());
     int32_t result = -1;
     PaintOnce(&result);  // no frame since the loss
     EXPECT_EQ(result, 0);
     Hand(FrameOf(small).Get());
-    EXPECT_EQ(Mismatches(PaintOnce(&result), expected, 4, "after the reset"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(&result), expected, 4)) << "after the reset";
     EXPECT_EQ(result, 0);
 
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
     ASSERT_EQ(m_presenter->ClearMosaicAreas(), 0);
     ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, nullptr), 0);
     Hand(FrameOf(CpuPicture(320, 180, 0xFF808080)).Get());
-    EXPECT_EQ(Mismatches(PaintOnce(), CpuPicture(320, 180, 0xFF6E6E6E), 1, "enhanced after the reset"), 0);
+    EXPECT_TRUE(Shows(PaintOnce(), CpuPicture(320, 180, 0xFF6E6E6E), 1)) << "enhanced after the reset";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 
 namespace OrvaTest {
 
@@ -49,6 +50,28 @@ int ChannelDifference(uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 32; shift += 8)
         worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
     return worst;
+}
+
+::testing::AssertionResult MatchesPicture(const CpuPicture& actual, const CpuPicture& expected, int tolerance,
+                                          uint32_t mask) {
+    if (actual.width != expected.width || actual.height != expected.height) {
+        return ::testing::AssertionFailure() << actual.width << " x " << actual.height << " instead of " << expected.width
+                                             << " x " << expected.height;
+    }
+    int mismatches = 0;
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const uint32_t a = actual.At(x, y) & mask, b = expected.At(x, y) & mask;
+            if (ChannelDifference(a, b) <= tolerance) continue;
+            if (++mismatches <= 5) {
+                failure << "(" << x << ", " << y << "): " << std::hex << std::setw(8) << std::setfill('0') << a
+                        << " instead of " << std::setw(8) << b << std::dec << "; ";
+            }
+        }
+    }
+    if (mismatches == 0) return ::testing::AssertionSuccess();
+    return failure << mismatches << " pixels differ by more than " << tolerance;
 }
 
 CpuPicture NoisePicture(int w, int h, uint32_t seed) {

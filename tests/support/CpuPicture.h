@@ -2,6 +2,8 @@
 // does (bilinear, clamped addressing), for references of the stage programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +32,10 @@ struct CpuPicture {
 
 uint32_t Pack(const Texel& t);  // rounded to 8 bits, clamped to 0..1
 int ChannelDifference(uint32_t a, uint32_t b);  // the largest of the four
+// Same size, and every pixel within `tolerance` in each channel of `mask`
+// (0xFFFFFFFF: all four); the failure names the first differing pixels.
+::testing::AssertionResult MatchesPicture(const CpuPicture& actual, const CpuPicture& expected, int tolerance,
+                                          uint32_t mask = 0xFFFFFFFFu);
 // Noise of opaque colours, reproducible from the seed.
 CpuPicture NoisePicture(int w, int h, uint32_t seed);
 
