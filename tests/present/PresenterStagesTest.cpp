@@ -8,7 +8,9 @@
 
 #include "IAutoEnhanceCallback.h"
 #include "OrvaResultCodes.h"
+#include "frame/LoggerHolder.h"
 #include "frame/MultithreadLock.h"
+#include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/CpuPicture.h"
@@ -273,6 +275,48 @@ TEST_F(PresenterStages, EveryStageWorksOnTheNewDeviceAfterAReset) {
     m_layer->OnDeviceReset();
     Hand(SolidFrame(32, 24, 0xFF808080).Get());
     EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(32, 24), CpuPicture(32, 24, 0xFF6E6E6E), 1)) << "enhanced after a second reset";
+}
+
+}  // namespace
+
+namespace {
+
+ULONG References(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+// --- Teardown -----------------------------------------------------------------
+
+TEST_F(PresenterStages, APresenterWithEveryStageUsedLeavesNoReferenceBehind) {
+    const ULONG deviceBefore = References(Device());
+    const ULONG companionBefore = References(m_companion.Get());
+    {
+        ComPtr<IImagePresenter> presenter;
+        ASSERT_EQ(DX11Presenter::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()), m_context.Get(),
+                                                presenter.GetAddressOf()),
+                  0);
+        ComPtr<IPresentLayer> layer;
+        ASSERT_EQ(presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(layer.GetAddressOf())), S_OK);
+        ComPtr<DX11Canvas> canvas = MakeCanvas(64, 48);
+        {
+            ComPtr<IImageFrame> frame = FrameOf(OrvaTest::NoisePicture(32, 24, 3));
+            auto source = Source(frame.Get());
+            ASSERT_EQ(presenter->SetInputFrame(source.Get(), 0), 0);
+        }
+        ASSERT_EQ(layer->Paint(canvas.Get()), 0);
+        ASSERT_EQ(presenter->EnableSuperResolution(1), 1);
+        const RECT area{4, 4, 40, 40};
+        ASSERT_EQ(presenter->AddMosaicArea(&area), 0);
+        ASSERT_EQ(layer->Paint(canvas.Get()), 0);
+        ASSERT_EQ(presenter->EnableSuperResolution(0), 1);
+        ASSERT_EQ(presenter->SetAutoEnhance(1, 1, m_companion.Get()), 0);
+        EXPECT_EQ(References(m_companion.Get()), companionBefore + 1);
+        ASSERT_EQ(layer->Paint(canvas.Get()), 0);
+        ASSERT_EQ(layer->Paint(canvas.Get()), 0);
+    }
+    EXPECT_EQ(References(m_companion.Get()), companionBefore);
+    EXPECT_EQ(References(Device()), deviceBefore);
 }
 
 }  // namespace
