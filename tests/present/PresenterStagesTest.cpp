@@ -3,8 +3,10 @@
 // device reset, read back from the canvas and compared with CPU references.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "IAutoEnhanceCallback.h"
 #include "OrvaResultCodes.h"
@@ -144,6 +146,36 @@ TEST_F(PresenterStages, SuperResolutionLeavesPicturesOfOtherFormatsToThePlainCop
     const OrvaTest::Rgba centre = OrvaTest::DecodeR10G10B10A2(Read(canvas.Get()).Pixel32(16, 12));
     EXPECT_NEAR(centre.r, 0.58, 0.02);
     EXPECT_NEAR(centre.g, 0.58, 0.02);
+}
+
+// Switching super-resolution sets the stage up while another thread may be
+// painting with it: no deadlock, and every paint succeeds.
+TEST_F(PresenterStages, SuperResolutionSwitchedWhileAnotherThreadPaints) {
+    Hand(FrameOf(OrvaTest::NoisePicture(12, 8, 6)).Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(36, 24);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::thread painter([&] {
+        while (!done.load()) {
+            if (m_layer->Paint(canvas.Get()) != 0) ++failures;
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(m_presenter->EnableSuperResolution(1), 1);
+        EXPECT_EQ(m_presenter->EnableSuperResolution(0), 1);
+    }
+    EXPECT_EQ(m_presenter->EnableSuperResolution(1), 1);
+    done = true;
+    painter.join();
+    EXPECT_EQ(failures.load(), 0);
+    // Set up for the 36 x 24 output frame by the switch, for the 12 x 8
+    // input by the next paint.
+    Hand(FrameOf(OrvaTest::NoisePicture(12, 8, 6)).Get());
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    const OrvaTest::Readback readback = Read(canvas.Get());
+    const CpuPicture shown = CpuPicture::FromBytes(int(readback.width), int(readback.height), readback.bytes);
+    EXPECT_NE(shown.At(18, 12), kCanvasClear);
 }
 
 // --- Auto enhance -------------------------------------------------------------
