@@ -25,6 +25,7 @@ constexpr const wchar_t* kAddImageEffect = L"OrvaMediaAPI::Impl::DX11Presenter::
 constexpr const wchar_t* kSetDisplayMode = L"OrvaMediaAPI::Impl::DX11Presenter::SetDisplayMode";
 constexpr const wchar_t* kSetRotation = L"OrvaMediaAPI::Impl::DX11Presenter::SetRotation";
 constexpr const wchar_t* kGetDisplayRect = L"OrvaMediaAPI::Impl::DX11Presenter::GetDisplayRect";
+constexpr const wchar_t* kAddMosaicArea = L"OrvaMediaAPI::Impl::DX11Presenter::AddMosaicArea";
 
 bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
@@ -67,6 +68,7 @@ DX11Presenter::~DX11Presenter() {
     m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
+    m_stages.Release();
     m_passes.Release();
     m_device.Release();
     m_spVideoDevice.Reset();
@@ -151,6 +153,7 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     Placement placement;
     // A picture or canvas without area has no place: nothing to draw.
     if (!PlaceInCanvas(input.Get(), target, &placement)) return result;
+    m_stages.SetReferenceRect(placement.dest);
 
     qr = ScaleIntoOutputFrame(picture, placement.size);
     if (qr < 0) return qr;
@@ -272,16 +275,10 @@ int32_t DX11Presenter::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
         return ERR_CREATE_RESOURCE;
     }
 
-    // Auto enhance and super-resolution draw here in place of the plain copy.
-    // The picture is drawn over the whole frame, never blended with what an
-    // earlier paint left there.
-    const RECT whole{0, 0, size.cx, size.cy};
-    qr = m_device.Draw(picture.texture.Get(), kPlainTexCoords, view.Get(), whole, size, size, nullptr, false);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
-        return qr;
-    }
-    return 0;
+    // Doubled by super-resolution, enhanced, or a plain copy. The picture is
+    // drawn over the whole frame, never blended with what an earlier paint
+    // left there.
+    return m_stages.DrawIntoOutputFrame(picture.texture.Get(), view.Get(), size);
 }
 
 void DX11Presenter::CopyFrameAttributes(IImageFrame* input) {
@@ -302,7 +299,7 @@ void DX11Presenter::CopyFrameAttributes(IImageFrame* input) {
 // second frame, for the filters (and the mosaic).
 int32_t DX11Presenter::RunEffectStage(SIZE size, DXGI_FORMAT format) {
     const EffectArray::Run run = m_effects.CollectEnabled();
-    if (run.needsTargetFrame) {
+    if (run.needsTargetFrame || m_stages.MosaicOn()) {
         int32_t qr = m_device.PrepareTargetFrame(size, &m_spEffectTargetFrame, format);
         if (qr < 0) {
             ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
@@ -320,7 +317,7 @@ int32_t DX11Presenter::RunEffectStage(SIZE size, DXGI_FORMAT format) {
 }
 
 // Mosaic areas on the output frame, after the effect array.
-void DX11Presenter::RunMosaicStage() {}
+void DX11Presenter::RunMosaicStage() { m_stages.RunMosaic(&m_spOutputFrame, &m_spEffectTargetFrame); }
 
 // The output frame 1:1 into its rectangle of the canvas, turned, mirrored,
 // flipped and cropped by the texture coordinates.
@@ -349,6 +346,8 @@ void DX11Presenter::OnDeviceLost() {
     m_spEffectTargetFrame.Reset();
     m_spConvertedFrame.Reset();
     m_spDeinterlacedFrame.Reset();
+    // The stages are set up on the new device at their next use.
+    m_stages.ReleaseDeviceObjects();
 }
 
 void DX11Presenter::OnDeviceReset() {
@@ -486,16 +485,39 @@ int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight,
     return 1;
 }
 
-// The built-in stages are not part of this module yet: their switches
-// change nothing.
-int32_t DX11Presenter::EnableSuperResolution(uint32_t enable) { return ERR_NOT_IMPLEMENTED; }
-
-int32_t DX11Presenter::SetAutoEnhance(uint32_t enable, uint32_t animate, IAutoEnhanceCallback* companion) {
-    return ERR_NOT_IMPLEMENTED;
+// Takes the lock, unlike the other switches that need none: setting the
+// stage up must not overlap a paint that runs it.
+int32_t DX11Presenter::EnableSuperResolution(uint32_t enable) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stages.EnableSuperResolution(enable != 0, m_spOutputFrame.Get());
 }
 
-int32_t DX11Presenter::AddMosaicArea(const RECT* area) { return ERR_NOT_IMPLEMENTED; }
+int32_t DX11Presenter::SetAutoEnhance(uint32_t enable, uint32_t animate, IAutoEnhanceCallback* companion) {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stages.SetAutoEnhance(enable != 0, animate != 0, companion);
+    }
+    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+}
 
-int32_t DX11Presenter::ClearMosaicAreas() { return ERR_NOT_IMPLEMENTED; }
+int32_t DX11Presenter::AddMosaicArea(const RECT* area) {
+    if (!area) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAddMosaicArea) << "area is null";
+        return ERR_INVALID_ARGUMENT;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stages.AddMosaicArea(*area);
+    }
+    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+}
+
+int32_t DX11Presenter::ClearMosaicAreas() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_stages.ClearMosaicAreas();
+    }
+    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+}
 
 }  // namespace OrvaMediaAPI::Impl

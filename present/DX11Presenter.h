@@ -27,6 +27,7 @@
 #include "present/PresenterDevice.h"
 #include "present/PresenterPasses.h"
 #include "present/PresenterSettings.h"
+#include "present/PresenterStages.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -101,6 +102,7 @@ private:
     ComPtr<IVideoDevice> m_spVideoDevice;
     PresenterDevice m_device{m_logger};
     PresenterPasses m_passes{m_logger, m_device};
+    PresenterStages m_stages{m_logger, m_device};
     PresenterSettings m_settings;
 
     std::mutex m_lock;

@@ -57,17 +57,25 @@ TEST_F(PresenterSettings, UnknownModesAndRotationsAreRefused) {
     EXPECT_TRUE(Near(Read(canvas.Get()).Pixel32(100, 50), kTopLeft));  // upright, native size
 }
 
-TEST_F(PresenterSettings, StageSwitchesAreNotAvailableAndChangeNothing) {
-    const RECT area = {0, 0, 10, 10};
-    EXPECT_EQ(m_presenter->EnableSuperResolution(1), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(m_presenter->SetAutoEnhance(1, 1, nullptr), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(m_presenter->AddMosaicArea(&area), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(m_presenter->ClearMosaicAreas(), ERR_NOT_IMPLEMENTED);
-    EXPECT_EQ(m_sink->Count(), 0u);
+TEST_F(PresenterSettings, StageSwitchesAskForARepaintExceptSuperResolution) {
+    const RECT area = {0, 0, 10, 10}, empty = {5, 5, 5, 20};
+    m_sink->SetResult(7);
+    EXPECT_EQ(m_presenter->SetAutoEnhance(1, 1, nullptr), 7);
+    EXPECT_EQ(m_presenter->AddMosaicArea(&area), 7);
+    EXPECT_EQ(m_presenter->AddMosaicArea(&empty), 7);  // ignored, still a repaint
+    EXPECT_EQ(m_presenter->ClearMosaicAreas(), 7);
+    EXPECT_EQ(m_sink->Count(), 4u);
+    EXPECT_EQ(m_presenter->AddMosaicArea(nullptr), ERR_INVALID_ARGUMENT);
+    // Super-resolution needs a painted output frame to be set up for.
+    EXPECT_EQ(m_presenter->EnableSuperResolution(1), 0);
+    EXPECT_EQ(m_presenter->EnableSuperResolution(0), 1);
+    EXPECT_EQ(m_sink->Count(), 4u);
     Hand(PatternFrame(64, 64).Get());
     ComPtr<DX11Canvas> canvas = MakeCanvas(64, 64);
     ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
-    EXPECT_TRUE(Near(Read(canvas.Get()).Pixel32(2, 2), kTopLeft));
+    EXPECT_EQ(m_presenter->EnableSuperResolution(1), 1);
+    EXPECT_EQ(m_presenter->EnableSuperResolution(1), 1);
+    EXPECT_EQ(m_presenter->EnableSuperResolution(0), 1);
 }
 
 TEST_F(PresenterSettings, GetDisplayRectUsesTheFramesOwnRotationAndTheModeSetting) {

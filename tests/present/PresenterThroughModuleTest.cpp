@@ -23,16 +23,16 @@
 #include "host/objects/HostWindow.h"
 #include "host/objects/ImageFrameSource.h"
 #include "host/objects/PresentationContext.h"
+#include "tests/present/ModuleHostFixture.h"
 #include "tests/support/HostLogging.h"
 
 using namespace OrvaMediaAPI;
+using namespace PresenterTest;
 using OrvaMediaAPI::Impl::ComPtr;
 
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBackground = 0x00404040;  // Clear's 0x00BBGGRR
-constexpr uint32_t kBackgroundPixel = 0xFF404040;
 
 using OrvaTest::ModuleFactory;
 
@@ -43,98 +43,7 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 2) {
     return true;
 }
 
-// A captured 32-bit BMP, as rows from the top.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-Capture Decode(OrvaPlayer::Common::IMemoryBuffer* buffer) {
-    Capture capture;
-    const uint8_t* data = buffer->GetData();
-    const uint32_t size = buffer->GetSize();
-    if (size < 54 || data[0] != 'B' || data[1] != 'M') return capture;
-    uint32_t offset;
-    int32_t width, height;
-    uint16_t bits;
-    std::memcpy(&offset, data + 10, 4);
-    std::memcpy(&width, data + 18, 4);
-    std::memcpy(&height, data + 22, 4);
-    std::memcpy(&bits, data + 28, 2);
-    const bool bottomUp = height > 0;
-    height = std::abs(height);
-    if (bits != 32 || width <= 0 || offset + uint64_t(width) * height * 4 > size) return capture;
-    capture.width = width;
-    capture.height = height;
-    capture.pixels.resize(size_t(width) * height);
-    for (int y = 0; y < height; ++y) {
-        int row = bottomUp ? height - 1 - y : y;
-        std::memcpy(&capture.pixels[size_t(y) * width], data + offset + size_t(row) * width * 4, size_t(width) * 4);
-    }
-    return capture;
-}
-
-class PresenterThroughModule : public ::testing::Test {
-protected:
-    void SetUp() override {
-        VideoDeviceFactory* factory = ModuleFactory();
-        ASSERT_NE(factory, nullptr);
-        ASSERT_EQ(factory->CreateVideoDevice(m_window.Handle64(), m_logging.Attributes(), m_device.GetAddressOf()), 0);
-        ASSERT_EQ(factory->CreateCanvasChain(m_device.Get(), m_logging.Attributes(), m_chain.GetAddressOf()), 0);
-        ASSERT_EQ(factory->CreateImageFactory(m_device.Get(), m_logging.Attributes(), m_images.GetAddressOf()), 0);
-        m_sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
-        m_services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
-        m_context = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
-            OrvaPlayer::Host::PresentationContext::Create(m_sink.Get(), m_services.Get(), m_device.Get()));
-        ASSERT_EQ(factory->CreatePresenter(m_context.Get(), m_logging.Attributes(), m_presenter.GetAddressOf()), 0);
-        ASSERT_EQ(m_presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(m_layer.GetAddressOf())), S_OK);
-    }
-
-    // A frame with red, green, blue and white quadrants.
-    ComPtr<IImageFrame> PatternFrame(int width, int height) {
-        std::vector<uint32_t> pixels(size_t(width) * height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                bool right = x >= width / 2, bottom = y >= height / 2;
-                pixels[size_t(y) * width + x] = bottom ? (right ? kWhite : kBlue) : (right ? kGreen : kRed);
-            }
-        }
-        ComPtr<IImageFrame> frame;
-        EXPECT_EQ(m_images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, frame.GetAddressOf()), 0);
-        return frame;
-    }
-    ComPtr<OrvaPlayer::Host::ImageFrameSource> Hand(IImageFrame* frame) {
-        auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame));
-        EXPECT_EQ(m_presenter->SetInputFrame(source.Get(), INVALIDATE_REPAINT), 0);
-        return source;
-    }
-    // One presentation as a player does it; returns the captured picture.
-    Capture PaintOnce(int32_t* paintResult = nullptr) {
-        ComPtr<ICanvas> canvas;
-        EXPECT_EQ(m_chain->BeginPresent(canvas.GetAddressOf()), 0);
-        if (!canvas) return Capture();
-        const RECT all = {0, 0, 1 << 16, 1 << 16};
-        canvas->Clear(&all, kBackground);
-        int32_t result = m_layer->Paint(canvas.Get());
-        if (paintResult) *paintResult = result;
-        ComPtr<OrvaPlayer::Common::IMemoryBuffer> image;
-        EXPECT_EQ(m_chain->GetCurrentImage(canvas.Get(), image.GetAddressOf()), 0);
-        EXPECT_EQ(m_chain->EndPresent(canvas.Get()), 0);
-        return image ? Decode(image.Get()) : Capture();
-    }
-
-    OrvaTest::HostLogging m_logging;
-    OrvaPlayer::Host::HostWindow m_window{320, 180};
-    ComPtr<IVideoDevice> m_device;
-    ComPtr<ICanvasChain> m_chain;
-    ComPtr<IImageFactory> m_images;
-    ComPtr<OrvaPlayer::Host::CountingInvalidateSink> m_sink;
-    ComPtr<OrvaPlayer::Host::HostServices> m_services;
-    ComPtr<OrvaPlayer::Host::PresentationContext> m_context;
-    ComPtr<IImagePresenter> m_presenter;
-    ComPtr<IPresentLayer> m_layer;
-};
+using PresenterThroughModule = ModuleHostFixture;
 
 TEST_F(PresenterThroughModule, HostSeesPlacedTurnedAndAdjustedPictures) {
     Hand(PatternFrame(160, 160).Get());
@@ -179,17 +88,7 @@ TEST_F(PresenterThroughModule, DeviceLossAndResetWithAnEffectInTheArray) {
     Hand(PatternFrame(64, 36).Get());
     ASSERT_TRUE(Near(PaintOnce().At(160, 90), 0xFF808080, 1));
 
-    // What a host does when presenting reports a lost device.
-    ComPtr<IVideoDeviceEventCallback> chainEvents, imageEvents;
-    ASSERT_EQ(m_chain->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(chainEvents.GetAddressOf())), S_OK);
-    ASSERT_EQ(m_images->QueryInterface(IID_IVideoDeviceEventCallback, reinterpret_cast<void**>(imageEvents.GetAddressOf())), S_OK);
-    chainEvents->OnDeviceLost();
-    imageEvents->OnDeviceLost();
-    m_layer->OnDeviceLost();
-    ASSERT_EQ(m_device->ResetDevice(), 0);
-    chainEvents->OnDeviceReset();
-    imageEvents->OnDeviceReset();
-    m_layer->OnDeviceReset();
+    ASSERT_NO_FATAL_FAILURE(LoseAndResetTheDevice());
 
     int32_t result = -1;
     Capture shot = PaintOnce(&result);  // no frame since the loss

@@ -20,8 +20,11 @@ COMMON_IMPORTS = {
     "?CreateMemoryBufferFactory@Common@OrvaPlayer@@YAXPEAPEAUIMemoryBufferFactory@12@PEAVILogger@12@@Z",
 }
 # Resources the module must carry (type, number).
-EXPECTED_PROGRAMS = {("TEXTUREMAPVS", 102), ("FILTERAJUSTPS", 103), ("TEXTUREMAPPS", 104), ("SDR2HDRPS", 111), ("HDR2SDRPS", 112),
-                     ("INVERSETELECINEPS", 114), ("NV12TORGBPS", 115)}
+EXPECTED_PROGRAMS = {
+    ("TEXTUREMAPVS", 102), ("FILTERAJUSTPS", 103), ("TEXTUREMAPPS", 104), ("SRCONVOLUTION", 107),
+    ("SRCOMPOSITOR", 108), ("AUTOENHANCE", 109), ("MOSAIC", 110), ("SDR2HDRPS", 111), ("HDR2SDRPS", 112),
+    ("INVERSETELECINEPS", 114), ("NV12TORGBPS", 115),
+}
 
 
 def objdump(dll):

@@ -1,0 +1,227 @@
+#include "effects/DX11MosaicArea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "OrvaResultCodes.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/ConstantBuffers.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+#include "image/DX11ImageFrame.h"
+
+ORVA_SOURCE_FILE(L"DX11MosaicArea");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+constexpr const wchar_t* kInitialize = L"OrvaMediaAPI::Impl::DX11MosaicArea::Initialize";
+constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::DX11MosaicArea::Process";
+constexpr const wchar_t* kPassProcess = L"OrvaMediaAPI::Impl::DX11MosaicArea::_Process";
+
+int64_t Width(const RECT& rect) { return static_cast<int64_t>(rect.right) - rect.left; }
+int64_t Height(const RECT& rect) { return static_cast<int64_t>(rect.bottom) - rect.top; }
+
+LONG Scale(float factor, LONG value) {
+    const float product = factor * static_cast<float>(value);
+    return static_cast<LONG>(std::floor(static_cast<double>(product) + 0.5));
+}
+}  // namespace
+
+DX11MosaicArea::DX11MosaicArea(LoggerHolder logger) : m_logger(std::move(logger)) {}
+
+DX11MosaicArea::~DX11MosaicArea() {
+    m_areas.clear();
+    ReleaseDeviceObjects();
+}
+
+int32_t DX11MosaicArea::Initialize(ID3D11Device* device) {
+    if (!device) return ERR_NO_DEVICE;
+    // The programs, layout and buffers of an earlier device cannot be used
+    // on this one.
+    if (device != m_spDevice.Get()) {
+        ReleaseDeviceObjects();
+        m_spDevice = device;
+        m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    }
+    if (m_initialized) return 0;
+
+    ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
+    switch (outcome.failedStep) {
+        case ProgramStep::None: break;
+        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
+        case ProgramStep::VertexShader:
+            ORVA_LOG(m_logger, LOG_ERROR, kInitialize)
+                << Format(L"CreateVertexShader failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
+            return ERR_CREATE_RESOURCE;
+        case ProgramStep::InputLayout:
+            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
+            return ERR_CREATE_RESOURCE;
+        default: return ERR_CREATE_RESOURCE;
+    }
+
+    outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Mosaic, &m_spPixelShader);
+    switch (outcome.failedStep) {
+        case ProgramStep::None: break;
+        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
+        case ProgramStep::Lock: return ERR_STAGE_RESOURCES;
+        default:
+            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
+            return ERR_CREATE_RESOURCE;
+    }
+
+    const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(MosaicConstants), &m_spConstantBuffer);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "Create ConstantBuffer failed hr =" << static_cast<int32_t>(hr);
+        return ERR_CREATE_RESOURCE;
+    }
+    m_initialized = true;
+    return 0;
+}
+
+void DX11MosaicArea::AddArea(const RECT& area) {
+    const RECT& f = m_reference;
+    if (Width(area) <= 0 || Height(area) <= 0 || area.left > f.right || area.top > f.bottom) return;
+    RECT moved{static_cast<LONG>(static_cast<int64_t>(area.left) - f.left),
+               static_cast<LONG>(static_cast<int64_t>(area.top) - f.top),
+               static_cast<LONG>(static_cast<int64_t>(area.right) - f.left),
+               static_cast<LONG>(static_cast<int64_t>(area.bottom) - f.top)};
+    moved.left = std::max<LONG>(moved.left, 0);
+    moved.top = std::max<LONG>(moved.top, 0);
+    moved.right = std::min<LONG>(moved.right, static_cast<LONG>(Width(f)));
+    moved.bottom = std::min<LONG>(moved.bottom, static_cast<LONG>(Height(f)));
+    m_areas.push_back(moved);
+}
+
+void DX11MosaicArea::SetReferenceRect(const RECT& reference) {
+    const RECT& old = m_reference;
+    if (reference.left == old.left && reference.top == old.top && reference.right == old.right &&
+        reference.bottom == old.bottom) {
+        return;
+    }
+    // A picture without area shows nothing to follow; scaling the areas down
+    // to it would lose them.
+    if (Width(reference) <= 0 || Height(reference) <= 0) return;
+    if (Width(old) <= 0 || Height(old) <= 0) {
+        // Areas stored before the picture had a place cover nothing of it
+        // and have no size to scale from.
+        m_areas.clear();
+    } else {
+        const float sx = static_cast<float>(Width(reference)) / static_cast<float>(Width(old));
+        const float sy = static_cast<float>(Height(reference)) / static_cast<float>(Height(old));
+        for (RECT& area : m_areas) {
+            area.left = Scale(sx, area.left);
+            area.right = Scale(sx, area.right);
+            area.top = Scale(sy, area.top);
+            area.bottom = Scale(sy, area.bottom);
+        }
+    }
+    m_reference = reference;
+}
+
+int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target) {
+    if (!source || !target || m_areas.empty()) return 0;
+    if (!m_initialized) return ERR_FAILED;
+    const SIZE size = source->GetSize();
+    if (size.cx < 1 || size.cy < 1) return 0;
+    const SIZE targetSize = target->GetSize();
+    ORVA_GUARD(targetSize.cx == size.cx && targetSize.cy == size.cy, kProcess);
+
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
+    ORVA_GUARD(sourceTexture != nullptr, kProcess);
+    D3D11_TEXTURE2D_DESC desc = {};
+    sourceTexture->GetDesc(&desc);
+
+    for (size_t k = 0; k < m_areas.size(); ++k) {
+        const RECT& area = m_areas[k];
+        MosaicConstants constants = {};
+        constants.rect_left = static_cast<float>(area.left);
+        constants.rect_top = static_cast<float>(area.top);
+        constants.rect_right = static_cast<float>(area.right);
+        constants.rect_bottom = static_cast<float>(area.bottom);
+        constants.sourceSizeX = static_cast<float>(desc.Width);
+        constants.sourceSizeY = static_cast<float>(desc.Height);
+        {
+            MultithreadLock lock(m_spContext.Get());
+            const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants));
+            if (FAILED(hr)) {
+                ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
+                return ERR_MAP;
+            }
+        }
+        const bool even = k % 2 == 0;
+        _Process(even ? source : target, even ? target : source);
+    }
+    return 0;
+}
+
+int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
+    const SIZE size = from->GetSize();
+    if (size.cx < 1 || size.cy < 1) return 0;
+    int32_t qr = 0;
+    ComPtr<ID3D11Texture2D> fromTexture = TextureOf(from, &qr);
+    ComPtr<ID3D11Texture2D> toTexture = TextureOf(to, &qr);
+    ORVA_GUARD(fromTexture != nullptr && toTexture != nullptr, kPassProcess);
+    D3D11_TEXTURE2D_DESC fromDesc = {}, toDesc = {};
+    fromTexture->GetDesc(&fromDesc);
+    toTexture->GetDesc(&toDesc);
+    ORVA_GUARD(static_cast<UINT>(size.cx) <= fromDesc.Width && static_cast<UINT>(size.cy) <= fromDesc.Height, kPassProcess);
+
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), toTexture.Get(), toDesc.Format, &targetView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateRenderTargetView failed: hr = " << static_cast<int32_t>(hr);
+        return ERR_CREATE_RESOURCE;
+    }
+
+    // The frame's W x H region of the texture, one to one onto the target's.
+    const float u = static_cast<float>(size.cx) / static_cast<float>(fromDesc.Width);
+    const float v = static_cast<float>(size.cy) / static_cast<float>(fromDesc.Height);
+    if (!m_spVertexBuffer || u != m_quadU || v != m_quadV) {
+        const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
+        hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &m_spVertexBuffer);
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateBuffer failed: hr = " << static_cast<int32_t>(hr);
+            return ERR_CREATE_RESOURCE;
+        }
+        m_quadU = u;
+        m_quadV = v;
+    }
+
+    MultithreadLock lock(m_spContext.Get());
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), fromTexture.Get(), &sourceView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateShaderResourceView failed: hr = " << static_cast<int32_t>(hr);
+        return ERR_CREATE_RESOURCE;
+    }
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spVertexShader.Get();
+    pass.pixelShader = m_spPixelShader.Get();
+    pass.vertices = m_spVertexBuffer.Get();
+    pass.views = sourceView.GetAddressOfConst();
+    pass.viewCount = 1;
+    pass.constants = m_spConstantBuffer.Get();
+    pass.target = targetView.Get();
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    QuadDrawer::Draw(m_spContext.Get(), pass);
+    return 0;
+}
+
+void DX11MosaicArea::ReleaseDeviceObjects() {
+    m_initialized = false;
+    m_spContext.Reset();
+    m_spDevice.Reset();
+    m_spInputLayout.Reset();
+    m_spVertexBuffer.Reset();
+    m_spConstantBuffer.Reset();
+    m_spVertexShader.Reset();
+    m_spPixelShader.Reset();
+}
+
+}  // namespace OrvaMediaAPI::Impl

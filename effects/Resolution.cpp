@@ -1,0 +1,236 @@
+#include "effects/Resolution.h"
+
+#include <utility>
+
+#include "OrvaResultCodes.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
+#include "frame/ConstantBuffers.h"
+#include "frame/QuadDrawer.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramLoader.h"
+
+ORVA_SOURCE_FILE(L"DX11Resolution");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+constexpr const wchar_t* kInit = L"OrvaMediaAPI::Impl::Resolution::Init";
+constexpr const wchar_t* kLoadPixleShaders = L"OrvaMediaAPI::Impl::Resolution::LoadPixleShaders";
+constexpr const wchar_t* kSetModel = L"OrvaMediaAPI::Impl::Resolution::SetModel";
+constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::Resolution::Process";
+
+constexpr DXGI_FORMAT kImageFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
+
+unsigned int Hex(int32_t value) { return static_cast<unsigned int>(value); }
+}  // namespace
+
+Resolution::Resolution(LoggerHolder logger) : m_screenQuad(logger), m_logger(std::move(logger)) {}
+
+Resolution::~Resolution() { m_spCompositionConstants.Reset(); }
+
+int32_t Resolution::Init(ID3D11Device* device, int32_t width, int32_t height) {
+    if (height < 1 || width < 1) return ERR_INVALID_ARGUMENT;
+    // Until every step has succeeded the stage is ready for no size, so a
+    // failed set-up is never taken for a finished one.
+    m_width = 0;
+    m_height = 0;
+
+    if (device && device != m_spDevice.Get()) {
+        ReleaseDeviceObjects();
+        m_spDevice = device;
+        m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+        const int32_t qr = LoadPixleShaders();
+        if (qr < 0) {
+            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"LoadPixleShaders failed: qr = 0x%.8X", Hex(qr));
+            m_spDevice.Reset();
+            m_spContext.Reset();
+            return qr;
+        }
+    }
+    ORVA_GUARD(m_spDevice != nullptr && m_spContext != nullptr, kInit);
+
+    m_width = width;
+    m_height = height;
+    int32_t qr = 0;
+    {
+        MultithreadLock lock(m_spContext.Get());
+        qr = SetModel();
+    }
+    // A model that did not reach the GPU would draw a black or random
+    // picture: the set-up has failed.
+    if (qr >= 0) qr = CreateImages();
+    if (qr >= 0) {
+        qr = m_screenQuad.init(m_spDevice.Get(), width, height);
+        if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"m_screenQuad.init failed: qr = 0x%.8X", Hex(qr));
+    }
+    if (qr < 0) {
+        m_width = 0;
+        m_height = 0;
+    }
+    return qr;
+}
+
+int32_t Resolution::LoadPixleShaders() {
+    struct Load {
+        Programs::Id id;
+        ComPtr<ID3D11PixelShader>* shader;
+        const wchar_t* message;
+    };
+    const Load loads[] = {
+        {Programs::SrConvolution, &m_spPixelShader_Convolution, L"Create m_spPixelShader_Convolution failed: hr = 0x%.8X\r\n"},
+        {Programs::SrCompositor, &m_spPixelShader_Compositor, L"Create m_spPixelShader_Compositor failed: hr = 0x%.8X\r\n"},
+        {Programs::TextureMapPS, &m_spPixelShader_TextureMap, L"Create m_spPixelShader_TextureMap failed: hr = 0x%.8X\r\n"},
+    };
+    for (const Load& load : loads) {
+        const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), load.id, load.shader);
+        if (outcome.failedStep == ProgramStep::Module)
+            OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kLoadPixleShaders);
+        if (outcome.failedStep == ProgramStep::PixelShader)
+            ORVA_LOG(m_logger, LOG_ERROR, kLoadPixleShaders) << Format(load.message, Hex(outcome.hr));
+        if (!outcome) return ERR_CREATE_RESOURCE;
+    }
+    return 0;
+}
+
+int32_t Resolution::SetModel() {
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+        const ConvolutionConstants constants = ResolutionModel::BranchConstants(branch, m_width, m_height);
+        HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_branchConstants[branch]);
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"CreateBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
+            return ERR_CREATE_RESOURCE;
+        }
+        hr = WriteConstantBuffer(m_spContext.Get(), m_branchConstants[branch].Get(), &constants, sizeof(constants));
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"Map failed: hr = 0x%.8X\r\n", Hex(hr));
+            return ERR_MAP;
+        }
+    }
+    const CompositionConstants composition = ResolutionModel::Composition(m_width, m_height);
+    HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(composition), &m_spCompositionConstants);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"CreateBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+    hr = WriteConstantBuffer(m_spContext.Get(), m_spCompositionConstants.Get(), &composition, sizeof(composition));
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"Map failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_MAP;
+    }
+    return 0;
+}
+
+int32_t Resolution::CreateImages() {
+    ReleaseImages();
+    const UINT w = static_cast<UINT>(m_width), h = static_cast<UINT>(m_height);
+    const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
+    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, 1, 1, bind);
+    const CD3D11_TEXTURE2D_DESC doubledDesc(kImageFormat, 2 * w, 2 * h, 1, 1, bind);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+            ComPtr<ID3D11Texture2D>& image = pass == 0 ? m_branchImages[branch] : m_doubledImages[branch];
+            const HRESULT hr =
+                m_spDevice->CreateTexture2D(pass == 0 ? &branchDesc : &doubledDesc, nullptr, image.GetAddressOf());
+            if (FAILED(hr)) {
+                ORVA_LOG(m_logger, LOG_ERROR, kInit)
+                    << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+                ReleaseImages();
+                return TextureCreateResult(hr);
+            }
+        }
+    }
+    ID3D11Device* device = m_spDevice.Get();
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+        HRESULT hr = QuadDrawer::CreateTargetView(device, m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
+        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_branchImages[branch].Get(), &m_branchViews[branch]);
+        if (SUCCEEDED(hr)) {
+            hr = QuadDrawer::CreateTargetView(device, m_doubledImages[branch].Get(), kImageFormat,
+                                              &m_doubledTargets[branch]);
+        }
+        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_doubledImages[branch].Get(), &m_doubledViews[branch]);
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
+            ReleaseImages();
+            return ERR_CREATE_RESOURCE;
+        }
+    }
+    return 0;
+}
+
+void Resolution::ReleaseImages() {
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+        m_doubledViews[branch].Reset();
+        m_doubledTargets[branch].Reset();
+        m_branchViews[branch].Reset();
+        m_branchTargets[branch].Reset();
+        m_doubledImages[branch].Reset();
+        m_branchImages[branch].Reset();
+    }
+}
+
+void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
+    ORVA_GUARD(source != nullptr && target != nullptr && m_width > 0 && m_height > 0, kProcess);
+    D3D11_TEXTURE2D_DESC sourceDesc = {};
+    source->GetDesc(&sourceDesc);
+    ORVA_GUARD(sourceDesc.Width == static_cast<UINT>(m_width) && sourceDesc.Height == static_cast<UINT>(m_height),
+               kProcess);
+
+    D3D11_TEXTURE2D_DESC targetDesc = {};
+    target->GetDesc(&targetDesc);
+    ComPtr<ID3D11ShaderResourceView> sourceView;
+    ComPtr<ID3D11RenderTargetView> targetView;
+    // A picture whose views cannot be made is left undrawn.
+    if (FAILED(QuadDrawer::CreateSourceView(m_spDevice.Get(), source, &sourceView)) ||
+        FAILED(QuadDrawer::CreateTargetView(m_spDevice.Get(), target, targetDesc.Format, &targetView))) {
+        return;
+    }
+
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+        MultithreadLock lock(m_spContext.Get());
+        ScreenQuad::Inputs convolution;
+        convolution.pixelShader = m_spPixelShader_Convolution.Get();
+        convolution.views = sourceView.GetAddressOfConst();
+        convolution.viewCount = 1;
+        convolution.constants = m_branchConstants[branch].Get();
+        convolution.target = m_branchTargets[branch].Get();
+        m_screenQuad.draw(false, convolution);
+
+        ScreenQuad::Inputs doubling;
+        doubling.pixelShader = m_spPixelShader_TextureMap.Get();
+        doubling.views = m_branchViews[branch].GetAddressOfConst();
+        doubling.viewCount = 1;
+        doubling.target = m_doubledTargets[branch].Get();
+        m_screenQuad.draw(true, doubling);
+    }
+
+    // The composition binds and draws on the shared context like the
+    // branches, so it runs under the same protection.
+    ID3D11ShaderResourceView* doubled[ResolutionModel::kBranches] = {};
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) doubled[branch] = m_doubledViews[branch].Get();
+    MultithreadLock lock(m_spContext.Get());
+    ScreenQuad::Inputs composition;
+    composition.pixelShader = m_spPixelShader_Compositor.Get();
+    composition.views = doubled;
+    composition.viewCount = ResolutionModel::kBranches;
+    composition.constants = m_spCompositionConstants.Get();
+    composition.target = targetView.Get();
+    m_screenQuad.draw(true, composition);
+}
+
+void Resolution::ReleaseDeviceObjects() {
+    m_width = 0;
+    m_height = 0;
+    m_screenQuad.Release();
+    m_spCompositionConstants.Reset();
+    for (ComPtr<ID3D11Buffer>& constants : m_branchConstants) constants.Reset();
+    ReleaseImages();
+    m_spPixelShader_Compositor.Reset();
+    m_spPixelShader_Convolution.Reset();
+    m_spPixelShader_TextureMap.Reset();
+    m_spContext.Reset();
+    m_spDevice.Reset();
+}
+
+}  // namespace OrvaMediaAPI::Impl

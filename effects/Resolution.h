@@ -1,0 +1,72 @@
+// Doubles the width and height of a picture with a small fixed network: four
+// branches each convolve the input with a 7 x 7 kernel and scale the result
+// up bilinearly; the composition takes every output pixel from the branch of
+// its column and row parity. A member of the presenter, which serialises
+// every call under its lock.
+#pragma once
+
+#include <d3d11.h>
+
+#include <array>
+#include <cstdint>
+
+#include "effects/ResolutionModel.h"
+#include "effects/ScreenQuad.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class Resolution {
+public:
+    explicit Resolution(LoggerHolder logger);
+    Resolution(const Resolution&) = delete;
+    Resolution& operator=(const Resolution&) = delete;
+    ~Resolution();
+
+    // Ready for input pictures of width x height on `device` (null keeps the
+    // device of the last call). A different device loads the programs again.
+    // ERR_INVALID_ARGUMENT for a size below 1 (nothing changes); after any
+    // other failure the stage is ready for no size (GetSize gives 0 x 0).
+    int32_t Init(ID3D11Device* device, int32_t width, int32_t height);
+    // The size of the last successful Init; 0 x 0 before.
+    SIZE GetSize() const { return SIZE{m_width, m_height}; }
+    // The device of the last Init (no reference added).
+    ID3D11Device* Device() const { return m_spDevice.Get(); }
+
+    // Draws the doubled `source` (W x H, B8G8R8A8) into `target` (2W x 2H,
+    // render target). The render target bound before is bound again after.
+    void Process(ID3D11Texture2D* source, ID3D11Texture2D* target);
+
+    // Drops every object made on the device (a lost device); the next Init
+    // starts afresh.
+    void ReleaseDeviceObjects();
+
+private:
+    int32_t LoadPixleShaders();
+    int32_t SetModel();
+    int32_t CreateImages();
+    void ReleaseImages();
+
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
+    ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
+    ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
+    // Per branch: the convolved picture (W x H) and its doubling (2W x 2H),
+    // with the views the passes bind, made once per Init.
+    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_branchImages;
+    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_doubledImages;
+    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_branchTargets;
+    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_branchViews;
+    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_doubledTargets;
+    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_doubledViews;
+    std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
+    ComPtr<ID3D11Buffer> m_spCompositionConstants;
+    ScreenQuad m_screenQuad;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    LoggerHolder m_logger;
+};
+
+}  // namespace OrvaMediaAPI::Impl

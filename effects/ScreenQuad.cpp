@@ -1,0 +1,75 @@
+#include "effects/ScreenQuad.h"
+
+#include <utility>
+
+#include "OrvaResultCodes.h"
+#include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
+#include "frame/ProgramLoader.h"
+#include "frame/QuadDrawer.h"
+
+ORVA_SOURCE_FILE(L"DX11Resolution");
+
+namespace OrvaMediaAPI::Impl {
+
+namespace {
+constexpr const wchar_t* kInit = L"OrvaMediaAPI::Impl::ScreenQuad::init";
+}  // namespace
+
+ScreenQuad::ScreenQuad(LoggerHolder logger) : m_logger(std::move(logger)) {}
+
+int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
+    m_spDevice = device;
+    ORVA_GUARD(m_spDevice != nullptr, kInit);
+    m_spContext.Reset();
+    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    ORVA_GUARD(m_spContext != nullptr, kInit);
+
+    m_width = width;
+    m_height = height;
+    m_singleViewport = QuadDrawer::Viewport(static_cast<float>(width), static_cast<float>(height));
+    m_doubleViewport = QuadDrawer::Viewport(2.0f * static_cast<float>(width), 2.0f * static_cast<float>(height));
+
+    // Without the quad every draw of the network would leave its target
+    // untouched: report it rather than show a stale picture.
+    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &m_spVertexBuffer);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        return ERR_CREATE_RESOURCE;
+    }
+
+    const ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
+    switch (outcome.failedStep) {
+        case ProgramStep::None: return 0;
+        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInit); return ERR_FAILED;
+        case ProgramStep::InputLayout:
+            ORVA_LOG(m_logger, LOG_ERROR, kInit)
+                << Format(L"CreateInputLayout failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
+            return ERR_CREATE_RESOURCE;
+        default: return ERR_CREATE_RESOURCE;
+    }
+}
+
+void ScreenQuad::draw(bool doubled, const Inputs& inputs) {
+    QuadPass pass;
+    pass.layout = m_spInputLayout.Get();
+    pass.vertexShader = m_spVertexShader.Get();
+    pass.pixelShader = inputs.pixelShader;
+    pass.vertices = m_spVertexBuffer.Get();
+    pass.views = inputs.views;
+    pass.viewCount = inputs.viewCount;
+    pass.constants = inputs.constants;
+    pass.target = inputs.target;
+    pass.viewport = doubled ? m_doubleViewport : m_singleViewport;
+    QuadDrawer::Draw(m_spContext.Get(), pass);
+}
+
+void ScreenQuad::Release() {
+    m_spInputLayout.Reset();
+    m_spVertexShader.Reset();
+    m_spVertexBuffer.Reset();
+    m_spContext.Reset();
+    m_spDevice.Reset();
+}
+
+}  // namespace OrvaMediaAPI::Impl

@@ -1,0 +1,52 @@
+// The full-target quad of the doubling network, drawn at the input size
+// (W x H) or at the doubled size (2W x 2H).
+#pragma once
+
+#include <d3d11.h>
+
+#include <cstdint>
+
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class ScreenQuad {
+public:
+    explicit ScreenQuad(LoggerHolder logger);
+    ScreenQuad(const ScreenQuad&) = delete;
+    ScreenQuad& operator=(const ScreenQuad&) = delete;
+
+    // Makes the quad, the vertex program and its layout on `device` (which
+    // must not be null) for an input of width x height.
+    int32_t init(ID3D11Device* device, int32_t width, int32_t height);
+
+    // What one draw binds besides the quad itself.
+    struct Inputs {
+        ID3D11PixelShader* pixelShader = nullptr;
+        ID3D11ShaderResourceView* const* views = nullptr;
+        UINT viewCount = 0;
+        ID3D11Buffer* constants = nullptr;
+        ID3D11RenderTargetView* target = nullptr;
+    };
+    // Draws the quad over the doubled viewport or the single one; the render
+    // target bound before comes back after. Call under the device's
+    // multithread protection.
+    void draw(bool doubled, const Inputs& inputs);
+
+    void Release();
+
+private:
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11Buffer> m_spVertexBuffer;
+    LoggerHolder m_logger;
+    ComPtr<ID3D11VertexShader> m_spVertexShader;
+    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    D3D11_VIEWPORT m_singleViewport = {};
+    D3D11_VIEWPORT m_doubleViewport = {};
+};
+
+}  // namespace OrvaMediaAPI::Impl

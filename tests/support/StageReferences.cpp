@@ -1,0 +1,71 @@
+#include "tests/support/StageReferences.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/ResolutionModel.h"
+
+namespace OrvaTest {
+
+namespace Model = OrvaMediaAPI::Impl::ResolutionModel;
+
+NetworkReference EvaluateNetwork(const CpuPicture& input) {
+    const int w = input.width, h = input.height;
+    NetworkReference result;
+    for (int k = 0; k < 4; ++k) {
+        CpuPicture& branch = result.branches[k];
+        branch = CpuPicture(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                float sum[3] = {0, 0, 0};
+                for (int n = 0; n < Model::kTaps; ++n) {
+                    const int r = n / 7, c = n % 7;
+                    const Texel t = input.Sample(x + 0.5 + (c - 2.5), y + 0.5 + (r - 2.5));
+                    const float weight = Model::Weight(k, r, c);
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += weight * t[ch];
+                }
+                branch.At(x, y) = Pack(Texel{sum[0], sum[1], sum[2], 1.0f});
+            }
+        }
+        CpuPicture& doubled = result.doubled[k];
+        doubled = CpuPicture(2 * w, 2 * h);
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 0; x < 2 * w; ++x) doubled.At(x, y) = Pack(branch.Sample((x + 0.5) / 2.0, (y + 0.5) / 2.0));
+    }
+    result.output = CpuPicture(2 * w, 2 * h);
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x) result.output.At(x, y) = result.doubled[(x % 2) + 2 * (y % 2)].At(x, y);
+    return result;
+}
+
+CpuPicture Pixelate(const CpuPicture& in, int left, int top, int right, int bottom) {
+    const float w = float(in.width), h = float(in.height);
+    const float l = float(left) / w, r = float(right) / w, t = float(top) / h, b = float(bottom) / h;
+    const float block = w * 0.00666666683f;
+    const float bx = block * (1.0f / w), by = block * (1.0f / h);
+    CpuPicture out = in;
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            const float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+            if (!(u > l && u < r && v > t && v < b)) continue;
+            const float i = float(int((u - l) / bx)), j = float(int((v - t) / by));
+            out.At(x, y) = Pack(in.Sample(double(l + i * bx) * w, double(t + j * by) * h));
+        }
+    }
+    return out;
+}
+
+uint32_t EnhancedPixel(uint32_t texel, double u, float split, int black, int white) {
+    if (u > 0.0009 && split + 0.0001 < u && u < split + 0.0009) return 0;
+    if (u >= split) return texel;
+    const float low = float(black / 255.0), high = float(white / 255.0);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float c = ((texel >> shift) & 0xFF) / 255.0f;
+        const float stretched = std::min(std::max((c - low) / (high - low), 0.0f), 1.0f);
+        result |= uint32_t(std::lround(stretched * 255.0f)) << shift;
+    }
+    return result;
+}
+
+}  // namespace OrvaTest

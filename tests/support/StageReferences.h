@@ -1,0 +1,31 @@
+// CPU evaluations of the presenter's built-in stages, written from their
+// formulas.
+#pragma once
+
+#include <array>
+
+#include "tests/support/CpuPicture.h"
+
+namespace OrvaTest {
+
+// The doubling network: per branch 49 bilinear taps on the texel corners,
+// saturate, store in 8 bits, double bilinearly, store again; the output
+// pixel (x, y) comes from branch (x mod 2) + 2 (y mod 2).
+struct NetworkReference {
+    std::array<CpuPicture, 4> branches;  // W x H
+    std::array<CpuPicture, 4> doubled;   // 2W x 2H
+    CpuPicture output;                   // 2W x 2H
+};
+
+NetworkReference EvaluateNetwork(const CpuPicture& input);
+
+// One MOSAIC pass over a whole texture, in the program's float arithmetic,
+// stored in 8 bits.
+CpuPicture Pixelate(const CpuPicture& in, int left, int top, int right, int bottom);
+
+// The enhanced draw of one texel at texture coordinate u: stretched between
+// the levels left of the wipe, black on its boundary line, unchanged right
+// of it.
+uint32_t EnhancedPixel(uint32_t texel, double u, float split, int black, int white);
+
+}  // namespace OrvaTest
