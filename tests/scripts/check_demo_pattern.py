@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""The built-in pattern plays headless through the module's conversion, and
+the capture of its last shown frame is the pattern's own CPU conversion of
+that frame, placed as the presenter places it: at the window's own size in
+fit mode, and mirrored with --mirror.
+
+Tolerance: the GPU's bilinear chroma filter works with fixed-point weights,
+so a channel may differ by a few codes where chroma changes; mean 0.5 and
+maximum 6 codes over every channel of every pixel."""
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent / "support"))
+from demo_run import difference, mirrored, rgb_bytes, run_demo  # noqa: E402
+
+WIDTH, HEIGHT = 320, 180
+MEAN_LIMIT, MAX_LIMIT = 0.5, 6
+
+
+def main():
+    bin_dir = Path(sys.argv[1]).resolve()
+    failures = []
+    with tempfile.TemporaryDirectory() as folder:
+        for mirror in (False, True):
+            capture, reference = Path(folder) / "capture.bmp", Path(folder) / "reference.bmp"
+            arguments = ["--frames", "17", "--untimed", "--size", f"{WIDTH}x{HEIGHT}", "--capture", str(capture),
+                         "--reference", str(reference)] + (["--mirror"] if mirror else [])
+            status, out, err = run_demo(bin_dir, arguments)
+            name = "mirrored" if mirror else "plain"
+            if status != 0 or "demo: OK" not in out or "17 frames shown" not in out:
+                failures.append(f"{name}: demo status {status}\n{out[-3000:]}\n{err[-2000:]}")
+                continue
+            if "reference of frame 17" not in out:
+                failures.append(f"{name}: the reference is not of the 17th frame:\n{out[-2000:]}")
+                continue
+            size, got = rgb_bytes(capture)
+            ref_size, want = rgb_bytes(reference)
+            if size != (WIDTH, HEIGHT) or ref_size != (WIDTH, HEIGHT):
+                failures.append(f"{name}: capture {size}, reference {ref_size}")
+                continue
+            if mirror:
+                want = mirrored(want, WIDTH, HEIGHT)
+            mean, worst = difference(got, want)
+            print(f"{name}: mean difference {mean:.3f}, maximum {worst}")
+            if mean > MEAN_LIMIT or worst > MAX_LIMIT:
+                failures.append(f"{name}: mean {mean:.3f} (limit {MEAN_LIMIT}), maximum {worst} (limit {MAX_LIMIT})")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
