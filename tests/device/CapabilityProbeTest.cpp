@@ -17,7 +17,7 @@ using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
 using OrvaTest::CountOf;
 using OrvaTest::FakeOutput;
-using OrvaTest::FakeVideoDevice;
+using OrvaTest::VideoDeviceDouble;
 using OrvaTest::FormatSupport;
 using OrvaTest::HostLogging;
 using OrvaTest::LevelOf;
@@ -110,7 +110,7 @@ TEST(CapabilityProbe, ListedProfilesSetTheirBitsAndLogTheirNames) {
         SCOPED_TRACE(testing::Message() << "caps " << c.caps << ", fail at " << c.failAt);
         PlatformDoubles doubles;
         ASSERT_TRUE(doubles.Ready());
-        FakeVideoDevice fake;
+        VideoDeviceDouble fake;
         fake.profiles = c.profiles;
         fake.failProfileAt = c.failAt;
         doubles.AnswerVideoDevice(&fake);
@@ -129,7 +129,7 @@ TEST(CapabilityProbe, ListedProfilesSetTheirBitsAndLogTheirNames) {
 TEST(CapabilityProbe, EachResetRewritesTheDecodingCapsAsFarAsItGets) {
     PlatformDoubles doubles;
     ASSERT_TRUE(doubles.Ready());
-    FakeVideoDevice hevc;
+    VideoDeviceDouble hevc;
     hevc.profiles = {kHevcMain};
     doubles.AnswerVideoDevice(&hevc);
     HostLogging logging;
@@ -143,7 +143,7 @@ TEST(CapabilityProbe, EachResetRewritesTheDecodingCapsAsFarAsItGets) {
     ASSERT_EQ(device->ResetDevice(), 0);
     EXPECT_EQ(device->GetDecodingCaps(), 2u);
 
-    FakeVideoDevice none;
+    VideoDeviceDouble none;
     doubles.AnswerVideoDevice(&none);
     ASSERT_EQ(device->ResetDevice(), 0);
     EXPECT_EQ(device->GetDecodingCaps(), 0u);
@@ -349,7 +349,7 @@ TEST(CapabilityProbe, IntelProcessorWithHdr10MetadataOnAnHdrOutput) {
     doubles.ReportAdapter(0x8086, 0x3E92, L"  Intel(R) UHD  Graphics\t630  ");
     doubles.ReportColorSpace(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020);
     doubles.ReportFormatSupport(kFullFormats);
-    FakeVideoDevice fake;
+    VideoDeviceDouble fake;
     fake.featureCaps = 0x800 | 0x1;
     doubles.AnswerVideoDevice(&fake);
 
@@ -408,7 +408,7 @@ TEST(CapabilityProbe, ProcessorBitNeedsIntelAndTheMetadataFeature) {
         ASSERT_TRUE(doubles.Ready());
         doubles.ReportAdapter(c.vendor, 1, L"Adapter");
         doubles.ReportFormatSupport(kFullFormats);
-        FakeVideoDevice fake;
+        VideoDeviceDouble fake;
         fake.enumeratorResult = c.enumerator;
         fake.featureCaps = c.featureCaps;
         if (c.videoDevice) doubles.AnswerVideoDevice(&fake);

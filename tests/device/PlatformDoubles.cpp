@@ -28,7 +28,7 @@ using EnumOutputsFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGIAdapter*, UINT, IDX
 // What the patched slots answer; one test process at a time uses them.
 struct DoubleState {
     QueryFunction originalQuery = nullptr;
-    FakeVideoDevice* videoDevice = nullptr;
+    VideoDeviceDouble* videoDevice = nullptr;
     IID refusedIid = {};
     HRESULT refusedResult = S_OK;
     HRESULT getAdapterResult = S_OK;
@@ -152,17 +152,6 @@ HRESULT STDMETHODCALLTYPE ReportedDesc1(IDXGIOutput6* self, DXGI_OUTPUT_DESC1* d
 
 }  // namespace
 
-HRESULT FakeVideoDevice::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
-        AddRef();
-        *object = static_cast<ID3D11VideoDevice*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT FakeOutput::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     const IID* answered[] = {&IID_IUnknown,           &__uuidof(IDXGIObject),  &__uuidof(IDXGIOutput),
@@ -195,72 +184,6 @@ HRESULT FakeOutput::GetDesc1(DXGI_OUTPUT_DESC1* desc) {
     return S_OK;
 }
 
-class FakeProcessorEnumerator final : public ID3D11VideoProcessorEnumerator {
-public:
-    explicit FakeProcessorEnumerator(FakeVideoDevice& owner) : m_owner(owner) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Counted with the video device that made it.
-    ULONG STDMETHODCALLTYPE AddRef() override { return m_owner.AddRef(); }
-    ULONG STDMETHODCALLTYPE Release() override { return m_owner.Release(); }
-    void STDMETHODCALLTYPE GetDevice(ID3D11Device** device) override { *device = nullptr; }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetVideoProcessorContentDesc(D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc) override {
-        *desc = m_owner.lastContent;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE CheckVideoProcessorFormat(DXGI_FORMAT, UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetVideoProcessorCaps(D3D11_VIDEO_PROCESSOR_CAPS* caps) override {
-        *caps = {};
-        caps->FeatureCaps = m_owner.featureCaps;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetVideoProcessorRateConversionCaps(UINT,
-                                                                  D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetVideoProcessorCustomRate(UINT, UINT, D3D11_VIDEO_PROCESSOR_CUSTOM_RATE*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetVideoProcessorFilterRange(D3D11_VIDEO_PROCESSOR_FILTER,
-                                                           D3D11_VIDEO_PROCESSOR_FILTER_RANGE*) override {
-        return E_NOTIMPL;
-    }
-
-private:
-    FakeVideoDevice& m_owner;
-};
-
-FakeVideoDevice::FakeVideoDevice() = default;
-FakeVideoDevice::~FakeVideoDevice() = default;
-
-HRESULT FakeVideoDevice::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc,
-                                                        ID3D11VideoProcessorEnumerator** enumerator) {
-    ++enumeratorCalls;
-    lastContent = *desc;
-    if (FAILED(enumeratorResult)) {
-        *enumerator = nullptr;
-        return enumeratorResult;
-    }
-    if (!m_enumerator) m_enumerator = std::make_unique<FakeProcessorEnumerator>(*this);
-    m_enumerator->AddRef();
-    *enumerator = m_enumerator.get();
-    return S_OK;
-}
-
-HRESULT FakeVideoDevice::GetVideoDecoderProfile(UINT index, GUID* profile) {
-    ++profileCalls;
-    if (failProfileAt >= 0 && static_cast<int>(index) >= failProfileAt) return E_FAIL;
-    if (index >= profiles.size()) return E_INVALIDARG;
-    *profile = profiles[index];
-    return S_OK;
-}
-
 PlatformDoubles::PlatformDoubles() {
     g_state = DoubleState{};
     const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_1;
@@ -289,7 +212,7 @@ PlatformDoubles::~PlatformDoubles() {
     g_state = DoubleState{};
 }
 
-void PlatformDoubles::AnswerVideoDevice(FakeVideoDevice* fake) {
+void PlatformDoubles::AnswerVideoDevice(VideoDeviceDouble* fake) {
     g_state.videoDevice = fake;
     PatchDeviceQuery();
 }

@@ -1,5 +1,5 @@
 // Stand-ins for what Wine's Direct3D cannot show: a video device with
-// decoder profiles and a processor, an adapter of another vendor, an HDR10
+// decoder profiles and a processor (VideoDeviceDouble of tests/support), an adapter of another vendor, an HDR10
 // output, other format support, a failing or faulting device creation. They
 // are put in place by patching the real objects' tables and the test
 // program's imports, so the product runs unchanged.
@@ -15,67 +15,10 @@
 
 #include "frame/ComPtr.h"
 #include "tests/support/ImportPatch.h"
+#include "tests/support/VideoDeviceDouble.h"
 #include "tests/support/VtablePatch.h"
 
 namespace OrvaTest {
-
-class FakeProcessorEnumerator;
-
-// An ID3D11VideoDevice that lists the given profiles and makes processor
-// enumerators with the given feature caps. Lives on the test's stack.
-class FakeVideoDevice final : public ID3D11VideoDevice {
-public:
-    FakeVideoDevice();
-    ~FakeVideoDevice();
-    FakeVideoDevice(const FakeVideoDevice&) = delete;
-    FakeVideoDevice& operator=(const FakeVideoDevice&) = delete;
-
-    std::vector<GUID> profiles;
-    int failProfileAt = -1;               // GetVideoDecoderProfile fails from this index on
-    HRESULT enumeratorResult = S_OK;      // what CreateVideoProcessorEnumerator returns
-    UINT featureCaps = 0;                 // the enumerator's D3D11_VIDEO_PROCESSOR_CAPS::FeatureCaps
-    D3D11_VIDEO_PROCESSOR_CONTENT_DESC lastContent = {};
-    int enumeratorCalls = 0;
-    int profileCalls = 0;
-    std::atomic<long> references{0};      // outstanding references handed out
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-    HRESULT STDMETHODCALLTYPE CreateVideoDecoder(const D3D11_VIDEO_DECODER_DESC*, const D3D11_VIDEO_DECODER_CONFIG*,
-                                                 ID3D11VideoDecoder**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateVideoProcessor(ID3D11VideoProcessorEnumerator*, UINT,
-                                                   ID3D11VideoProcessor**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateAuthenticatedChannel(D3D11_AUTHENTICATED_CHANNEL_TYPE,
-                                                         ID3D11AuthenticatedChannel**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateCryptoSession(const GUID*, const GUID*, const GUID*,
-                                                  ID3D11CryptoSession**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateVideoDecoderOutputView(ID3D11Resource*, const D3D11_VIDEO_DECODER_OUTPUT_VIEW_DESC*,
-                                                           ID3D11VideoDecoderOutputView**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateVideoProcessorInputView(ID3D11Resource*, ID3D11VideoProcessorEnumerator*,
-                                                            const D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC*,
-                                                            ID3D11VideoProcessorInputView**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateVideoProcessorOutputView(ID3D11Resource*, ID3D11VideoProcessorEnumerator*,
-                                                             const D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC*,
-                                                             ID3D11VideoProcessorOutputView**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc,
-                                                             ID3D11VideoProcessorEnumerator** enumerator) override;
-    UINT STDMETHODCALLTYPE GetVideoDecoderProfileCount() override { return static_cast<UINT>(profiles.size()); }
-    HRESULT STDMETHODCALLTYPE GetVideoDecoderProfile(UINT index, GUID* profile) override;
-    HRESULT STDMETHODCALLTYPE CheckVideoDecoderFormat(const GUID*, DXGI_FORMAT, WINBOOL*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetVideoDecoderConfigCount(const D3D11_VIDEO_DECODER_DESC*, UINT*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetVideoDecoderConfig(const D3D11_VIDEO_DECODER_DESC*, UINT,
-                                                    D3D11_VIDEO_DECODER_CONFIG*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetContentProtectionCaps(const GUID*, const GUID*,
-                                                       D3D11_VIDEO_CONTENT_PROTECTION_CAPS*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CheckCryptoKeyExchange(const GUID*, const GUID*, UINT, GUID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-
-private:
-    std::unique_ptr<FakeProcessorEnumerator> m_enumerator;
-};
 
 // A display output at a given place on the desktop in a given colour space.
 // Lives on the test's stack.
@@ -159,7 +102,7 @@ public:
     bool Ready() const { return m_device && m_dxgiDevice && m_adapter && m_output; }
 
     // Direct3D devices answer ID3D11VideoDevice with `fake` (null: refuse again).
-    void AnswerVideoDevice(FakeVideoDevice* fake);
+    void AnswerVideoDevice(VideoDeviceDouble* fake);
     void ReportFormatSupport(const FormatSupport& support);
     // The adapter reports this vendor, device and description.
     void ReportAdapter(UINT vendor, UINT device, const std::wstring& description);

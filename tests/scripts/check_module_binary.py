@@ -11,7 +11,8 @@ ALLOWED_IMPORTS = {
     "msvcrt.dll", "ntdll.dll", "d3d11.dll", "dxgi.dll", "orvacommon.dll",
 }
 # Resources the module must carry (type, number).
-EXPECTED_PROGRAMS = {("TEXTUREMAPVS", 102), ("FILTERAJUSTPS", 103), ("TEXTUREMAPPS", 104), ("SDR2HDRPS", 111), ("HDR2SDRPS", 112)}
+EXPECTED_PROGRAMS = {("TEXTUREMAPVS", 102), ("FILTERAJUSTPS", 103), ("TEXTUREMAPPS", 104), ("YUV2RGBPS", 106),
+                     ("SDR2HDRPS", 111), ("HDR2SDRPS", 112), ("NV12TORGBPS", 115)}
 
 
 def objdump(dll):

@@ -1,0 +1,41 @@
+#include "convert/NV12ToRGBPass.h"
+
+#include "frame/QuadDrawer.h"
+
+namespace OrvaMediaAPI::Impl {
+
+ProgramOutcome NV12ToRGBPass::Load(ID3D11Device* device) {
+    ProgramOutcome outcome = LoadVertexProgram(device, &m_vertexShader, &m_layout);
+    if (!outcome) return outcome;
+    return LoadPixelProgram(device, Programs::Nv12ToRgbPS, &m_pixelShader);
+}
+
+HRESULT NV12ToRGBPass::CreateQuad(ID3D11Device* device) {
+    // The quad covers the whole target whatever its size, so one buffer serves
+    // every frame.
+    return QuadDrawer::CreateVertexBuffer(device, QuadDrawer::FullQuad(), &m_vertices);
+}
+
+void NV12ToRGBPass::Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView* luma, ID3D11ShaderResourceView* chroma,
+                         ID3D11RenderTargetView* target, UINT width, UINT height) const {
+    ID3D11ShaderResourceView* const planes[2] = {luma, chroma};
+    QuadPass pass;
+    pass.layout = m_layout.Get();
+    pass.vertexShader = m_vertexShader.Get();
+    pass.pixelShader = m_pixelShader.Get();
+    pass.vertices = m_vertices.Get();
+    pass.views = planes;
+    pass.viewCount = 2;
+    pass.target = target;
+    pass.viewport = QuadDrawer::Viewport(static_cast<float>(width), static_cast<float>(height));
+    QuadDrawer::Draw(context, pass);
+}
+
+void NV12ToRGBPass::Reset() {
+    m_vertices = nullptr;
+    m_pixelShader = nullptr;
+    m_layout = nullptr;
+    m_vertexShader = nullptr;
+}
+
+}  // namespace OrvaMediaAPI::Impl
