@@ -69,7 +69,7 @@ bool YuvTestPattern::InCounter(int64_t frameNumber, int x, int y, bool* lit) con
     const int digitIndex = cellX / (digitWidth + gap);
     const int dx = cellX % (digitWidth + gap), dy = cellY;
     if (digitIndex >= kCounterDigits || dx >= digitWidth) return true;
-    int64_t value = frameNumber;
+    int64_t value = frameNumber + 1;  // the viewer counts from 1
     for (int i = kCounterDigits - 1; i > digitIndex; --i) value /= 10;
     const uint8_t segments = kSegments[value % 10];
     const int t = unit;  // stroke thickness

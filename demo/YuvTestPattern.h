@@ -1,6 +1,7 @@
 // The built-in moving test picture, made directly in 8-bit YUV 4:2:0 (BT.601
 // limited-range codes): colour bars, a grey sweep and a fine-line frequency
-// sweep, a box that moves with the frame number, and the frame number itself.
+// sweep, a box that moves with the frame number, and the frame number itself
+// (counted from 1).
 #pragma once
 
 #include <cstdint>
