@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "demo/Y4mReader.h"
 
@@ -28,12 +29,19 @@ private:
         uint8_t y, u, v;
     };
     static Yuv FromRgb(int r, int g, int b);
+    struct Area {
+        int left, top, right, bottom;
+    };
     Yuv Background(int x, int y) const;
-    bool InBox(int64_t frameNumber, int x, int y) const;
-    bool InCounter(int64_t frameNumber, int x, int y, bool* lit) const;
+    Area BoxArea(int64_t frameNumber) const;
+    int CounterUnit() const;
+    Area CounterArea() const;
+    bool CounterLit(int64_t frameNumber, int x, int y) const;
 
     int m_width;
     int m_height;
+    // The still part, made once: luma, then the two chroma planes.
+    std::vector<uint8_t> m_background[3];
 };
 
 }  // namespace OrvaDemo
