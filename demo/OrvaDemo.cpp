@@ -5,9 +5,12 @@
 
 #include "demo/PlayerOptions.h"
 #include "demo/PlayerSession.h"
+#include "demo/Say.h"
 
 int main(int argc, char** argv) {
-    setvbuf(stdout, nullptr, _IONBF, 0);  // keep our lines in order with the log on stderr
+    // Buffered, each line flushed as a whole (Say): in order with the log on
+    // stderr, and a console gets whole lines.
+    setvbuf(stdout, nullptr, _IOFBF, 1 << 12);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     OrvaDemo::PlayerOptions options;
     std::string error;
@@ -16,7 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        printf("%s", OrvaDemo::OptionParser::Usage());
+        OrvaDemo::Say("%s", OrvaDemo::OptionParser::Usage());
         return 0;
     }
     OrvaDemo::PlayerSession session(options);

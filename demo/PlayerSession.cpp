@@ -10,6 +10,7 @@
 #include "demo/DecodeThread.h"
 #include "demo/PatternSource.h"
 #include "demo/ResultText.h"
+#include "demo/Say.h"
 #include "demo/Y4mSource.h"
 #include "demo/YuvTestPattern.h"
 #include "host/objects/HostMediaType.h"
@@ -86,7 +87,7 @@ bool PlayerSession::CreateModuleObjects() {
         return false;
     BSTR description = nullptr;
     if (m_device->GetAdapterDescription(&description) >= 0 && description) {
-        printf("demo: adapter \"%ls\", decoding caps 0x%X, HDR caps 0x%X\n", description, m_device->GetDecodingCaps(),
+        Say("demo: adapter \"%ls\", decoding caps 0x%X, HDR caps 0x%X\n", description, m_device->GetDecodingCaps(),
                m_device->GetHdrCaps());
         SysFreeString(description);
     }
@@ -159,9 +160,9 @@ void PlayerSession::ApplySettings() {
 void PlayerSession::ReportWindow() {
     RECT client = {};
     GetClientRect(m_window.Handle(), &client);
-    printf("demo: window client area %ld x %ld\n", client.right, client.bottom);
+    Say("demo: window client area %ld x %ld\n", client.right, client.bottom);
     if (client.right != m_options.width || client.bottom != m_options.height)
-        printf("demo: note: %d x %d was asked for; the screen (%d x %d) leaves %ld x %ld\n", m_options.width,
+        Say("demo: note: %d x %d was asked for; the screen (%d x %d) leaves %ld x %ld\n", m_options.width,
                m_options.height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), client.right,
                client.bottom);
 }
@@ -184,7 +185,7 @@ bool PlayerSession::ResetDevice(DecodeThread& decoder) {
     m_dropped += static_cast<int64_t>(m_queue.Flush());
     if (!Check(m_device->ResetDevice(), "resetting the video device")) return false;
     for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceReset();
-    printf("demo: the video device was reset\n");
+    Say("demo: the video device was reset\n");
     return true;
 }
 
@@ -280,7 +281,7 @@ bool PlayerSession::Capture() {
     std::string error;
     if (!BmpFile::WriteBytes(m_options.capturePath, image->GetData(), image->GetSize(), &error))
         return Fail("the capture was not saved: " + error);
-    printf("demo: captured %u bytes to %s\n", image->GetSize(), m_options.capturePath.c_str());
+    Say("demo: captured %u bytes to %s\n", image->GetSize(), m_options.capturePath.c_str());
     return true;
 }
 
@@ -303,7 +304,7 @@ bool PlayerSession::WriteReference() {
     if (!BmpFile::WritePixels(m_options.referencePath, Bt601Reference::Convert420(planes, format.width, format.height),
                               format.width, format.height, &error))
         return Fail("the reference was not saved: " + error);
-    printf("demo: reference of frame %lld saved to %s\n", static_cast<long long>(m_lastShownIndex + 1),
+    Say("demo: reference of frame %lld saved to %s\n", static_cast<long long>(m_lastShownIndex + 1),
            m_options.referencePath.c_str());
     return true;
 }
@@ -312,7 +313,7 @@ int PlayerSession::Run() {
     const auto startTime = Clock::now();
     ReportWindow();
     bool ok = m_source->Open() || Fail(m_source->Error());
-    if (ok) printf("demo: playing %s\n", m_source->Format().description.c_str());
+    if (ok) Say("demo: playing %s\n", m_source->Format().description.c_str());
     ok = ok && CreateModuleObjects() && SetMediaType(m_source->Format());
     if (ok) {
         ApplySettings();
@@ -325,7 +326,7 @@ int PlayerSession::Run() {
         decoder.Join();
         if (!decoder.Failure().empty()) Fail(decoder.Failure());
         ok = m_failure.empty();
-        if (m_windowClosed) printf("demo: the window was closed\n");
+        if (m_windowClosed) Say("demo: the window was closed\n");
         if (m_shown == 0 && ok && !m_windowClosed) Fail(decoder.FramesRead() == 0 ? "the stream holds no frame"
                                                                                   : "no frame could be shown");
         // The last shown picture is captured even after a failure further on.
@@ -336,15 +337,15 @@ int PlayerSession::Run() {
     }
     CountLogMessages();
     const double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
-    printf("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
+    Say("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
            static_cast<long long>(m_shown), static_cast<long long>(m_dropped), m_resets,
            seconds > 0 ? m_shown / seconds : 0.0, seconds);
-    printf("demo: %zu log messages, %zu errors\n", m_logMessages, m_logErrors);
+    Say("demo: %zu log messages, %zu errors\n", m_logMessages, m_logErrors);
     if (!m_failure.empty()) {
-        printf("demo: FAILED: %s\n", m_failure.c_str());
+        Say("demo: FAILED: %s\n", m_failure.c_str());
         return 1;
     }
-    printf("demo: OK\n");
+    Say("demo: OK\n");
     return 0;
 }
 

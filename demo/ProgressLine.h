@@ -20,6 +20,7 @@ public:
 private:
     bool m_terminal;
     bool m_written = false;
+    bool m_started = false;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_last;
 };

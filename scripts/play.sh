@@ -12,6 +12,7 @@ if [ $# -lt 1 ] || [ "$1" = --help ] || [ "$1" = -h ]; then
 fi
 ORVA_CALLER_DIR=$PWD
 cd "$(dirname "$0")/.."
+name=$1
 input=$1
 shift
 case "$input" in
@@ -20,7 +21,7 @@ case "$input" in
   *) input="$ORVA_CALLER_DIR/$input" ;;
 esac
 if [[ "$input" != *://* ]] && [ ! -r "$input" ]; then
-  echo "play: cannot read $1" >&2
+  echo "play: cannot read $name" >&2
   exit 1
 fi
 
@@ -37,7 +38,7 @@ fi
 
 pix_fmt=$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of default=nw=1:nk=1 "$input" | head -n 1)
 if [ -z "$pix_fmt" ]; then
-  echo "play: ffmpeg finds no video stream in $1" >&2
+  echo "play: ffmpeg finds no video stream in $name" >&2
   exit 1
 fi
 case "$pix_fmt" in
@@ -46,7 +47,7 @@ case "$pix_fmt" in
   yuv444p|yuvj444p|gbrp|rgb24|bgr24|rgba|bgra|argb|abgr|rgb0|bgr0|0rgb|0bgr|nv24) out=yuv444p ;;
   *) out=yuv420p ;;
 esac
-echo "play: $1 ($pix_fmt) goes to the player as $out"
+echo "play: $name ($pix_fmt) goes to the player as $out"
 
 ORVA_ARGS=(--input - "$@")
 source scripts/player-run.sh
@@ -63,6 +64,6 @@ ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -vf scale=out_range=tv -pix_fmt 
 statuses=("${PIPESTATUS[@]}")
 set -e
 if [ "${statuses[1]}" -ne 0 ] && [ "${statuses[0]}" -ne 0 ]; then
-  echo "play: ffmpeg stopped with status ${statuses[0]} while decoding $1" >&2
+  echo "play: ffmpeg stopped with status ${statuses[0]} while decoding $name" >&2
 fi
 exit "${statuses[1]}"
