@@ -13,12 +13,8 @@ PatternSource::PatternSource(int width, int height) : m_pattern(width, height) {
 }
 
 VideoSource::Result PatternSource::Read(int64_t index, HostVideoFrame** frame) {
-    HostVideoFrame* made = HostVideoFrame::CreatePlanar(m_format.avFormat, m_format.width, m_format.height);
     PlaneTargets planes;
-    for (int i = 0; i < 3; ++i) {
-        planes.data[i] = made->Plane(i);
-        planes.pitch[i] = made->Pitch(i);
-    }
+    HostVideoFrame* made = MakeFrame(&planes);
     m_pattern.Render(index, planes);
     made->SetFrameStamp(static_cast<uint64_t>(index));
     *frame = made;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "demo/Y4mReader.h"
 #include "host/objects/HostVideoFrame.h"
 
 namespace OrvaDemo {
@@ -35,6 +36,18 @@ public:
     // Frame `index` (0 for the first): *frame gets a new frame with one reference.
     virtual Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) = 0;
     virtual const std::string& Error() const = 0;
+
+protected:
+    // A new frame of the stream's format and size, and where its planes are.
+    OrvaPlayer::Host::HostVideoFrame* MakeFrame(PlaneTargets* planes) const {
+        const StreamFormat& format = Format();
+        auto* frame = OrvaPlayer::Host::HostVideoFrame::CreatePlanar(format.avFormat, format.width, format.height);
+        for (int i = 0; i < 3; ++i) {
+            planes->data[i] = frame->Plane(i);
+            planes->pitch[i] = frame->Pitch(i);
+        }
+        return frame;
+    }
 };
 
 }  // namespace OrvaDemo

@@ -63,12 +63,8 @@ bool Y4mSource::Open() {
 }
 
 VideoSource::Result Y4mSource::Read(int64_t index, HostVideoFrame** frame) {
-    HostVideoFrame* made = HostVideoFrame::CreatePlanar(m_format.avFormat, m_format.width, m_format.height);
     PlaneTargets planes;
-    for (int i = 0; i < 3; ++i) {
-        planes.data[i] = made->Plane(i);
-        planes.pitch[i] = made->Pitch(i);
-    }
+    HostVideoFrame* made = MakeFrame(&planes);
     Y4mFrameInfo frameInfo;
     const Y4mReader::Result result = m_reader.ReadFrame(planes, &frameInfo);
     if (result != Y4mReader::Result::Frame) {

@@ -7,7 +7,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import run_demo  # noqa: E402
+from demo_run import report, run_demo  # noqa: E402
 
 WIDTH, HEIGHT = 16, 8
 FRAME = bytes([16]) * (WIDTH * HEIGHT) + bytes([128]) * (2 * (WIDTH // 2) * (HEIGHT // 2))
@@ -47,9 +47,7 @@ def main():
                 failures.append(f"{name}: no FAILED line naming \"{reason}\"\n{out[-2000:]}")
             if f"demo: {shown} frames shown" not in out:
                 failures.append(f"{name}: not \"{shown} frames shown\"\n{out[-2000:]}")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import difference, mirrored, rgb_bytes, run_demo  # noqa: E402
+from demo_run import compare, report, mirrored, rgb_bytes, run_demo  # noqa: E402
 
 WIDTH, HEIGHT = 320, 180
 MEAN_LIMIT, MAX_LIMIT = 0.5, 6
@@ -41,13 +41,8 @@ def main():
                 continue
             if mirror:
                 want = mirrored(want, WIDTH, HEIGHT)
-            mean, worst = difference(got, want)
-            print(f"{name}: mean difference {mean:.3f}, maximum {worst}")
-            if mean > MEAN_LIMIT or worst > MAX_LIMIT:
-                failures.append(f"{name}: mean {mean:.3f} (limit {MEAN_LIMIT}), maximum {worst} (limit {MAX_LIMIT})")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+            compare(name, got, want, MEAN_LIMIT, MAX_LIMIT, failures)
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import difference, rgb_bytes, run_demo  # noqa: E402
+from demo_run import compare, report, rgb_bytes, run_demo  # noqa: E402
 
 FRAMES = 5
 CASES = [
@@ -72,13 +72,8 @@ def main():
             if size != (width, height) or len(want) != len(got):
                 failures.append(f"{name}: capture {size}, ffmpeg gave {len(want)} bytes")
                 continue
-            mean, worst = difference(got, want)
-            print(f"{name}: mean difference {mean:.3f}, maximum {worst}")
-            if mean > mean_limit or worst > max_limit:
-                failures.append(f"{name}: mean {mean:.3f} (limit {mean_limit}), maximum {worst} (limit {max_limit})")
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+            compare(name, got, want, mean_limit, max_limit, failures)
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -38,6 +38,21 @@ def difference(a, b):
     return sum(diffs) / len(diffs), max(diffs)
 
 
+def compare(name, got, want, mean_limit, max_limit, failures):
+    """Prints the difference of two pictures and notes it in `failures` when past either limit."""
+    mean, worst = difference(got, want)
+    print(f"{name}: mean difference {mean:.3f}, maximum {worst}")
+    if mean > mean_limit or worst > max_limit:
+        failures.append(f"{name}: mean {mean:.3f} (limit {mean_limit}), maximum {worst} (limit {max_limit})")
+
+
+def report(failures):
+    """The check's exit status, after printing what failed."""
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
 def mirrored(data, width, height):
     rows = [data[y * width * 3:(y + 1) * width * 3] for y in range(height)]
     out = bytearray()
