@@ -1,5 +1,7 @@
 #include "demo/DecodeThread.h"
 
+#include <new>
+
 #include "demo/ResultText.h"
 
 namespace OrvaDemo {
@@ -26,7 +28,14 @@ void DecodeThread::Join() {
 void DecodeThread::Run() {
     for (int64_t index = 0; m_maxFrames == 0 || index < m_maxFrames; ++index) {
         HostVideoFrame* raw = nullptr;
-        const VideoSource::Result read = m_source.Read(index, &raw);
+        VideoSource::Result read;
+        try {
+            read = m_source.Read(index, &raw);
+        } catch (const std::bad_alloc&) {
+            // A header may promise a picture larger than this machine holds.
+            m_failure = "frame " + std::to_string(index + 1) + " does not fit in memory";
+            break;
+        }
         if (read == VideoSource::Result::End) break;
         if (read == VideoSource::Result::Error) {
             m_failure = m_source.Error();

@@ -250,10 +250,12 @@ void PlayerSession::Play(DecodeThread& decoder) {
                 ++m_dropped;
                 picture = std::move(newer);
             }
-            while (Clock::now() < due(picture.index)) {
+            while (Clock::now() < due(picture.index) && !m_windowClosed) {
                 std::this_thread::sleep_until(std::min(due(picture.index), Clock::now() + std::chrono::milliseconds(10)));
                 m_window.PumpMessages();
+                m_windowClosed = !IsWindow(m_window.Handle());
             }
+            if (m_windowClosed) break;
         }
         if (!Show(picture, decoder)) break;
         CountLogMessages();

@@ -36,7 +36,8 @@ if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
   fi
 fi
 
-pix_fmt=$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of default=nw=1:nk=1 "$input" | head -n 1)
+pix_fmt=$(ffprobe -v error -select_streams v:0 -show_entries stream=pix_fmt -of default=nw=1:nk=1 "$input" |
+          head -n 1) || true
 if [ -z "$pix_fmt" ]; then
   echo "play: ffmpeg finds no video stream in $name" >&2
   exit 1
@@ -56,10 +57,11 @@ ORVA_PLAYER=1
 source scripts/prepare-build.sh
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target OrvaDemo OrvaDX11Renderer
 
-# Limited-range codes, as the module's conversion expects; -strict -1 lets the
-# YUV4MPEG2 writer take 10-bit samples.
+# Limited-range codes, as the module's conversion expects, with interlaced
+# frames converted field by field; -strict -1 lets the YUV4MPEG2 writer take
+# 10-bit samples.
 set +e
-ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -vf scale=out_range=tv -pix_fmt "$out" -strict -1 \
+ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -vf scale=out_range=tv:interl=-1 -pix_fmt "$out" -strict -1 \
   -f yuv4mpegpipe - | orva_player_run
 statuses=("${PIPESTATUS[@]}")
 set -e

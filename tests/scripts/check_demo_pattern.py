@@ -6,7 +6,10 @@ fit mode, and mirrored with --mirror.
 
 Tolerance: the GPU's bilinear chroma filter works with fixed-point weights,
 so a channel may differ by a few codes where chroma changes; mean 0.5 and
-maximum 6 codes over every channel of every pixel."""
+maximum 6 codes over every channel of every pixel.
+
+Also: a capture into a folder that does not exist fails with that reason
+and exit status 1; a bad option value is one line and exit status 2."""
 import sys
 import tempfile
 from pathlib import Path
@@ -42,6 +45,17 @@ def main():
             if mirror:
                 want = mirrored(want, WIDTH, HEIGHT)
             compare(name, got, want, MEAN_LIMIT, MAX_LIMIT, failures)
+
+        missing = Path(folder) / "no such folder" / "capture.bmp"
+        status, out, err = run_demo(bin_dir, ["--frames", "2", "--untimed", "--size", "64x36", "--capture",
+                                              str(missing)])
+        if status != 1 or "demo: FAILED: the capture was not saved: " not in out or \
+                "its folder does not exist" not in out or "captured" in out:
+            failures.append(f"capture into a missing folder: status {status}\n{out[-2000:]}")
+
+    status, out, err = run_demo(bin_dir, ["--frames", "5x"])
+    if status != 2 or err.strip().splitlines() != ['demo: --frames takes a whole number from 1 to 2147483647, not "5x"']:
+        failures.append(f"--frames 5x: status {status}, stderr {err!r}")
     return report(failures)
 
 
