@@ -44,8 +44,8 @@ DX11VideoFrameProcesser::DX11VideoFrameProcesser(LoggerHolder&& logger, IVideoDe
     videoDevice->AddRef();
     m_spVideoDevice = std::shared_ptr<DX11VideoDevice>(videoDevice, [](DX11VideoDevice* d) { d->Release(); });
 
-    int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
-                                             reinterpret_cast<void**>(m_spD3D11Device.GetAddressOf()));
+    int32_t qr = device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                    reinterpret_cast<void**>(m_spD3D11Device.GetAddressOf()));
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << L"m_spVideoDevice->GetService failed: qr = " << qr;
         *result = qr;
