@@ -192,9 +192,11 @@ bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
 }
 
 void PlayerSession::CountLogMessages() {
-    for (const auto& message : m_logger->Messages()) m_logErrors += message.level == 1;
-    m_logMessages += m_logger->Messages().size();
-    m_logger->ClearMessages();
+    // Once, at the end: the decoding thread may log at any time, and the
+    // recording logger cannot hand out and forget its messages in one step.
+    const std::vector<OrvaPlayer::Host::LoggedMessage> messages = m_logger->Messages();
+    for (const auto& message : messages) m_logErrors += message.level == 1;
+    m_logMessages = messages.size();
 }
 
 void PlayerSession::Play(DecodeThread& decoder) {
@@ -237,7 +239,6 @@ void PlayerSession::Play(DecodeThread& decoder) {
             if (m_windowClosed) break;
         }
         if (!Show(picture, decoder)) break;
-        CountLogMessages();
         if (!resetDone && m_options.resetAt > 0 && picture.index + 1 >= m_options.resetAt) {
             resetDone = true;
             if (!ResetDevice(decoder)) break;

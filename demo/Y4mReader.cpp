@@ -32,6 +32,8 @@ bool Y4mReader::ReadHeader() {
             m_error = "the stream is empty";
         else if (line.compare(0, 9, Y4mHeader::kMagic) != 0)
             m_error = "not a YUV4MPEG2 stream: it does not start with \"YUV4MPEG2 \"";
+        else if (line.size() == kMaxStreamHeader)
+            m_error = "the stream header is longer than " + std::to_string(kMaxStreamHeader) + " bytes";
         else
             m_error = "the stream header has no end of line";
         return false;
@@ -49,8 +51,12 @@ Y4mReader::Result Y4mReader::ReadFrame(const PlaneTargets& targets, Y4mFrameInfo
             return Result::Error;
         }
         if (!sawAny) return Result::End;
-        m_error = line.compare(0, 5, "FRAME") != 0 ? "frame " + number + " does not start with \"FRAME\""
-                                                   : "frame " + number + " is truncated inside its header";
+        if (line.compare(0, 5, "FRAME") != 0)
+            m_error = "frame " + number + " does not start with \"FRAME\"";
+        else if (line.size() == kMaxFrameHeader)
+            m_error = "frame " + number + " has a header longer than " + std::to_string(kMaxFrameHeader) + " bytes";
+        else
+            m_error = "frame " + number + " is truncated inside its header";
         return Result::Error;
     }
     if (!Y4mHeader::ParseFrame(line, m_info, frame, &m_error)) {

@@ -179,6 +179,8 @@ TEST(Y4mReader, MalformedStreamsEndWithAReasonAndCountTheFramesBefore) {
         {header + good + "FRAME", false, 1, "frame 2 is truncated inside its header"},
         {header + good + Frame("PICTURE", 'a', 10), false, 1, "frame 2 does not start with \"FRAME\""},
         {header + std::string(2000, 'F'), false, 0, "frame 1 does not start with \"FRAME\""},
+        {header + "FRAME " + std::string(2000, 'X'), false, 0, "frame 1 has a header longer than 1024 bytes"},
+        {"YUV4MPEG2 " + std::string(5000, 'X'), true, 0, "the stream header is longer than 4096 bytes"},
     };
     for (const BadStream& c : cases) {
         MemoryByteSource source(c.bytes);
