@@ -60,11 +60,16 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target OrvaDemo OrvaDX11Renderer
 # Limited-range codes, as the module's conversion expects, with interlaced
 # frames converted field by field; -strict -1 lets the YUV4MPEG2 writer take
 # 10-bit samples.
+# ffmpeg's complaints that the pipe closed (the player stopped early, with
+# --frames) are left out.
+ffmpeg_log=$(mktemp)
 set +e
 ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -vf scale=out_range=tv:interl=-1 -pix_fmt "$out" -strict -1 \
-  -f yuv4mpegpipe - | orva_player_run
+  -f yuv4mpegpipe - 2>"$ffmpeg_log" | orva_player_run
 statuses=("${PIPESTATUS[@]}")
 set -e
+grep -v -e "Broken pipe" "$ffmpeg_log" >&2 || true
+rm -f "$ffmpeg_log"
 if [ "${statuses[1]}" -ne 0 ] && [ "${statuses[0]}" -ne 0 ]; then
   echo "play: ffmpeg stopped with status ${statuses[0]} while decoding $name" >&2
 fi
