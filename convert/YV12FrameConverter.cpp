@@ -65,6 +65,9 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
 
     if (!PreparePainter(record->format)) return ERR_FAILED;
     int32_t r = 0;
+    // Progressive frames always go to the painter: nothing the processor was
+    // told for an interlaced frame (field order, automatic processing) can
+    // reach them.
     const bool deinterlacing = m_deinterlace && record->interlaced_frame != 0;
     if (deinterlacing) r = YV12toNV12andInverseTelecine(*record, output.Get());
     if (!deinterlacing || r < 0) {
