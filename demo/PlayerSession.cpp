@@ -116,7 +116,11 @@ bool PlayerSession::CreateModuleObjects() {
     if (!Check(m_factory->CreateVideoFrameProcesser(m_device.Get(), m_attributes.Get(), m_processer.GetAddressOf()),
                "creating the video frame processer"))
         return false;
-    if (m_options.hdr10) Check(m_chain->EnableHdr10Output(true), "asking for HDR10 output");
+    if (m_options.hdr10) {
+        if (!(m_device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED))
+            Say("demo: note: the display is not in HDR10 mode; the module will say so and go on in 8-bit\n");
+        Check(m_chain->EnableHdr10Output(true), "asking for HDR10 output");
+    }
     return true;
 }
 
