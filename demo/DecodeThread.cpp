@@ -10,8 +10,7 @@ using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
 using OrvaPlayer::Host::HostVideoFrame;
 
-DecodeThread::DecodeThread(VideoSource& source, IVideoFrameProcesser* processer, FrameQueue& queue,
-                           int64_t maxFrames)
+DecodeThread::DecodeThread(VideoSource& source, IVideoFrameProcesser* processer, FrameQueue& queue, int64_t maxFrames)
     : m_source(source), m_processer(processer), m_queue(queue), m_maxFrames(maxFrames) {}
 
 DecodeThread::~DecodeThread() {
@@ -19,7 +18,9 @@ DecodeThread::~DecodeThread() {
     Join();
 }
 
-void DecodeThread::Start() { m_thread = std::thread([this] { Run(); }); }
+void DecodeThread::Start() {
+    m_thread = std::thread([this] { Run(); });
+}
 
 void DecodeThread::Join() {
     if (m_thread.joinable()) m_thread.join();
@@ -48,8 +49,8 @@ void DecodeThread::Run() {
         int32_t result;
         {
             std::lock_guard<std::mutex> lock(m_conversionLock);
-            result = m_processer->ConvertToImageFrame(static_cast<IVideoFrame*>(frame.Get()),
-                                                      picture.image.GetAddressOf());
+            result =
+                m_processer->ConvertToImageFrame(static_cast<IVideoFrame*>(frame.Get()), picture.image.GetAddressOf());
         }
         if (result < 0) {
             m_failure = "converting frame " + std::to_string(index + 1) + " failed: " + ResultText::Describe(result);

@@ -8,8 +8,8 @@ PatternSource::PatternSource(int width, int height) : m_pattern(width, height) {
     m_format.width = width;
     m_format.height = height;
     m_format.avFormat = OrvaMediaAPI::AV_FRAME_FORMAT_YUV420P;
-    m_format.description = "built-in test pattern, " + std::to_string(width) + " x " + std::to_string(height) +
-                           ", YUV 4:2:0, 30 frames/s";
+    m_format.description =
+        "built-in test pattern, " + std::to_string(width) + " x " + std::to_string(height) + ", YUV 4:2:0, 30 frames/s";
 }
 
 VideoSource::Result PatternSource::Read(int64_t index, HostVideoFrame** frame) {

@@ -58,10 +58,9 @@ bool OptionParser::Parse(const std::vector<std::string>& arguments, PlayerOption
             flag("--hdr10", &result.hdr10) || flag("--help", &result.help) || flag("-h", &result.help))
             continue;
 
-        static const char* const kWithValue[] = {"--input",    "--mode",       "--rotate",     "--brightness",
-                                                 "--contrast", "--saturation", "--tint",       "--size",
-                                                 "--frames",   "--capture",    "--reference",  "--log-level",
-                                                 "--reset-at"};
+        static const char* const kWithValue[] = {
+            "--input", "--mode",   "--rotate",  "--brightness", "--contrast",  "--saturation", "--tint",
+            "--size",  "--frames", "--capture", "--reference",  "--log-level", "--reset-at"};
         bool known = false;
         for (const char* option : kWithValue) known = known || name == option;
         if (!known) {
@@ -76,8 +75,8 @@ bool OptionParser::Parse(const std::vector<std::string>& arguments, PlayerOption
         auto quoted = [&] { return " \"" + value + "\""; };
         auto number = [&](int minimum, int maximum, int* target) {
             if (NumberText::ToInt(value, minimum, maximum, target)) return true;
-            *error = name + " takes a whole number from " + std::to_string(minimum) + " to " +
-                     std::to_string(maximum) + ", not" + quoted();
+            *error = name + " takes a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum) +
+                     ", not" + quoted();
             return false;
         };
         bool ok = true;
@@ -90,13 +89,14 @@ bool OptionParser::Parse(const std::vector<std::string>& arguments, PlayerOption
         } else if (name == "--mode") {
             ok = number(1, 6, &result.mode);
         } else if (name == "--rotate") {
-            int degrees = 0;
-            if (NumberText::ToInt(value, 0, 3, &result.rotation)) {
-            } else if (NumberText::ToInt(value, 0, 270, &degrees) && degrees % 90 == 0) {
+            // Quarter turns, or degrees.
+            if (!NumberText::ToInt(value, 0, 3, &result.rotation)) {
+                int degrees = 0;
+                if (!NumberText::ToInt(value, 0, 270, &degrees) || degrees % 90 != 0) {
+                    *error = "--rotate takes 0 to 3 quarter turns or 90, 180, 270 degrees, not" + quoted();
+                    return false;
+                }
                 result.rotation = degrees / 90;
-            } else {
-                *error = "--rotate takes 0 to 3 quarter turns or 90, 180, 270 degrees, not" + quoted();
-                return false;
             }
         } else if (name == "--brightness") {
             ok = number(-100, 100, &result.brightness);

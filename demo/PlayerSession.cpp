@@ -89,7 +89,7 @@ bool PlayerSession::CreateModuleObjects() {
     BSTR description = nullptr;
     if (m_device->GetAdapterDescription(&description) >= 0 && description) {
         Say("demo: adapter \"%ls\", decoding caps 0x%X, HDR caps 0x%X\n", description, m_device->GetDecodingCaps(),
-               m_device->GetHdrCaps());
+            m_device->GetHdrCaps());
         SysFreeString(description);
     }
     if (!Check(m_factory->CreateCanvasChain(m_device.Get(), m_attributes.Get(), m_chain.GetAddressOf()),
@@ -146,8 +146,8 @@ void PlayerSession::ReportWindow() {
     Say("demo: window client area %ld x %ld\n", client.right, client.bottom);
     if (client.right != m_options.width || client.bottom != m_options.height)
         Say("demo: note: %d x %d was asked for; the screen (%d x %d) leaves %ld x %ld\n", m_options.width,
-               m_options.height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), client.right,
-               client.bottom);
+            m_options.height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), client.right,
+            client.bottom);
 }
 
 void PlayerSession::ClearBars(ICanvas* canvas) {
@@ -236,7 +236,8 @@ void PlayerSession::Play(DecodeThread& decoder) {
                 picture = std::move(newer);
             }
             while (Clock::now() < due(picture.index) && !m_windowClosed) {
-                std::this_thread::sleep_until(std::min(due(picture.index), Clock::now() + std::chrono::milliseconds(10)));
+                std::this_thread::sleep_until(
+                    std::min(due(picture.index), Clock::now() + std::chrono::milliseconds(10)));
                 m_window.PumpMessages();
                 m_windowClosed = !IsWindow(m_window.Handle());
             }
@@ -291,7 +292,7 @@ bool PlayerSession::WriteReference() {
                               format.width, format.height, &error))
         return Fail("the reference was not saved: " + error);
     Say("demo: reference of frame %lld saved to %s\n", static_cast<long long>(m_lastShownIndex + 1),
-           m_options.referencePath.c_str());
+        m_options.referencePath.c_str());
     return true;
 }
 
@@ -313,8 +314,8 @@ int PlayerSession::Run() {
         if (!decoder.Failure().empty()) Fail(decoder.Failure());
         ok = m_failure.empty();
         if (m_windowClosed) Say("demo: the window was closed\n");
-        if (m_shown == 0 && ok && !m_windowClosed) Fail(decoder.FramesRead() == 0 ? "the stream holds no frame"
-                                                                                  : "no frame could be shown");
+        if (m_shown == 0 && ok && !m_windowClosed)
+            Fail(decoder.FramesRead() == 0 ? "the stream holds no frame" : "no frame could be shown");
         // The last shown picture is captured even after a failure further on.
         if (m_shown > 0 && !m_windowClosed) {
             if (!m_options.capturePath.empty()) Capture();
@@ -324,8 +325,8 @@ int PlayerSession::Run() {
     CountLogMessages();
     const double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
     Say("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
-           static_cast<long long>(m_shown), static_cast<long long>(m_dropped), m_resets,
-           seconds > 0 ? m_shown / seconds : 0.0, seconds);
+        static_cast<long long>(m_shown), static_cast<long long>(m_dropped), m_resets,
+        seconds > 0 ? m_shown / seconds : 0.0, seconds);
     Say("demo: %zu log messages, %zu errors\n", m_logMessages, m_logErrors);
     if (!m_failure.empty()) {
         Say("demo: FAILED: %s\n", m_failure.c_str());

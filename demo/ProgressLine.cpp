@@ -6,8 +6,7 @@
 
 namespace OrvaDemo {
 
-ProgressLine::ProgressLine()
-    : m_terminal(_isatty(_fileno(stdout)) != 0) {}
+ProgressLine::ProgressLine() : m_terminal(_isatty(_fileno(stdout)) != 0) {}
 
 void ProgressLine::Update(int64_t shown, int64_t dropped, double position) {
     const auto now = std::chrono::steady_clock::now();
@@ -24,8 +23,8 @@ void ProgressLine::Update(int64_t shown, int64_t dropped, double position) {
     const int minutes = static_cast<int>(position / 60);
     const double seconds = position - minutes * 60;
     Say("%sdemo: %lld shown, %lld dropped, %.1f frames/s, at %02d:%04.1f%s", m_terminal ? "\r" : "",
-           static_cast<long long>(shown), static_cast<long long>(dropped), elapsed > 0 ? (shown - 1) / elapsed : 0.0,
-           minutes, seconds, m_terminal ? "   " : "\n");
+        static_cast<long long>(shown), static_cast<long long>(dropped), elapsed > 0 ? (shown - 1) / elapsed : 0.0,
+        minutes, seconds, m_terminal ? "   " : "\n");
     m_written = true;
 }
 

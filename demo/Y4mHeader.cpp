@@ -121,8 +121,7 @@ bool Y4mHeader::ParseStream(const std::string& line, Y4mStreamInfo* info, std::s
                 if (value == "COLORRANGE=FULL") result.fullRange = true;
                 if (value == "COLORRANGE=LIMITED") result.fullRange = false;
                 break;
-            default:
-                break;  // unknown tags are ignored, as the format asks
+            default: break;  // unknown tags are ignored, as the format asks
         }
     }
     if (!hasWidth || !hasHeight) {
@@ -141,8 +140,8 @@ bool Y4mHeader::ParseFrame(const std::string& line, const Y4mStreamInfo& stream,
         return false;
     }
     Y4mFrameInfo result;
-    result.interlaced = stream.interlacing == Y4mInterlacing::TopFieldFirst ||
-                        stream.interlacing == Y4mInterlacing::BottomFieldFirst;
+    result.interlaced =
+        stream.interlacing == Y4mInterlacing::TopFieldFirst || stream.interlacing == Y4mInterlacing::BottomFieldFirst;
     result.topFieldFirst = stream.interlacing == Y4mInterlacing::TopFieldFirst;
     for (size_t i = 1; i < fields.size(); ++i) {
         // "Ixyz": x is the presentation (t/T top first, b/B bottom first,

@@ -68,8 +68,8 @@ Y4mReader::Result Y4mReader::ReadFrame(const PlaneTargets& targets, Y4mFrameInfo
     for (int plane = 0; plane < 3; ++plane) {
         const size_t rowBytes = m_info.PlaneRowBytes(plane);
         for (int row = 0; row < m_info.PlaneRows(plane); ++row) {
-            const size_t read = m_source.Read(targets.data[plane] + static_cast<ptrdiff_t>(row) * targets.pitch[plane],
-                                              rowBytes);
+            const size_t read =
+                m_source.Read(targets.data[plane] + static_cast<ptrdiff_t>(row) * targets.pitch[plane], rowBytes);
             got += read;
             if (read != rowBytes) {
                 m_error = m_source.Failed() ? "reading frame " + number + " failed"

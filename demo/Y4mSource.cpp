@@ -44,8 +44,8 @@ bool Y4mSource::Open() {
         case Y4mLayout::Yuv444: m_format.avFormat = AV_FRAME_FORMAT_YUV444P; break;
         case Y4mLayout::Yuv420p10: m_format.avFormat = AV_FRAME_FORMAT_YUV420P10LE; break;
     }
-    m_format.interlaced = info.interlacing == Y4mInterlacing::TopFieldFirst ||
-                          info.interlacing == Y4mInterlacing::BottomFieldFirst;
+    m_format.interlaced =
+        info.interlacing == Y4mInterlacing::TopFieldFirst || info.interlacing == Y4mInterlacing::BottomFieldFirst;
     m_format.topFieldFirst = info.interlacing == Y4mInterlacing::TopFieldFirst;
     static const char* const kInterlacing[] = {"progressive", "interlaced, top field first",
                                                "interlaced, bottom field first", "mixed progressive and interlaced"};
@@ -55,8 +55,8 @@ bool Y4mSource::Open() {
                            ", C" + info.colourSpace + ", " + rate + " frames/s, " +
                            kInterlacing[static_cast<int>(info.interlacing)];
     if (m_format.aspectNumerator)
-        m_format.description += ", shown at " + std::to_string(m_format.aspectNumerator) + ":" +
-                                std::to_string(m_format.aspectDenominator);
+        m_format.description +=
+            ", shown at " + std::to_string(m_format.aspectNumerator) + ":" + std::to_string(m_format.aspectDenominator);
     // The converter draws limited-range codes only; say so rather than guess.
     if (info.fullRange) m_format.description += " (full-range codes are drawn as limited range)";
     return true;
@@ -69,7 +69,8 @@ VideoSource::Result Y4mSource::Read(int64_t index, HostVideoFrame** frame) {
     const Y4mReader::Result result = m_reader.ReadFrame(planes, &frameInfo);
     if (result != Y4mReader::Result::Frame) {
         made->Release();
-        if (result == Y4mReader::Result::Error) m_error = (m_path == "-" ? "standard input" : m_path) + ": " + m_reader.Error();
+        if (result == Y4mReader::Result::Error)
+            m_error = (m_path == "-" ? "standard input" : m_path) + ": " + m_reader.Error();
         return result == Y4mReader::Result::End ? Result::End : Result::Error;
     }
     made->SetInterlaced(frameInfo.interlaced, frameInfo.topFieldFirst);

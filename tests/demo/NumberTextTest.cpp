@@ -62,8 +62,8 @@ TEST(NumberText, ReadsRatiosAndSizes) {
     EXPECT_TRUE(NumberText::ToSize("1920x1080", 1, 16384, &w, &h));
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
-    for (const char* bad : {"320x200junk", "99999x99999", "0x10", "10x0", "x10", "10x", "10X10", "-5x5", "5x-5",
-                            "10x10x10", "10*10"})
+    for (const char* bad :
+         {"320x200junk", "99999x99999", "0x10", "10x0", "x10", "10x", "10X10", "-5x5", "5x-5", "10x10x10", "10*10"})
         EXPECT_FALSE(NumberText::ToSize(bad, 1, 16384, &w, &h)) << bad;
 }
 

@@ -124,7 +124,9 @@ public:
             targets.pitch[i] = widths[i] + 3;
         }
     }
-    uint8_t At(int plane, int x, int y) const { return m_bytes[plane][static_cast<size_t>(y) * targets.pitch[plane] + x]; }
+    uint8_t At(int plane, int x, int y) const {
+        return m_bytes[plane][static_cast<size_t>(y) * targets.pitch[plane] + x];
+    }
     PlaneTargets targets;
 
 private:
@@ -139,7 +141,8 @@ std::string Frame(const std::string& header, char first, size_t count) {
 
 TEST(Y4mReader, ReadsFramesRowByRowIntoThePlanesAndEndsCleanly) {
     // 3 x 2, 4:2:0: six luma bytes, 2 x 1 chroma per plane.
-    MemoryByteSource source("YUV4MPEG2 W3 H2 F30:1 C420jpeg\n" + Frame("FRAME", 'a', 10) + Frame("FRAME Ixyz", 'A', 10));
+    MemoryByteSource source("YUV4MPEG2 W3 H2 F30:1 C420jpeg\n" + Frame("FRAME", 'a', 10) +
+                            Frame("FRAME Ixyz", 'A', 10));
     Y4mReader reader(source);
     ASSERT_TRUE(reader.ReadHeader()) << reader.Error();
     Planes planes(3, 2, 2, 1);

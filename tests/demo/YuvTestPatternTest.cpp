@@ -12,7 +12,8 @@ namespace {
 
 struct PatternPicture {
     PatternPicture(int width, int height)
-        : luma(static_cast<size_t>(width) * height), u(static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2)),
+        : luma(static_cast<size_t>(width) * height),
+          u(static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2)),
           v(u.size()) {
         planes.data[0] = luma.data();
         planes.data[1] = u.data();
