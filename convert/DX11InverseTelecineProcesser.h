@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "convert/VideoProcessorBlitter.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 
@@ -44,12 +45,8 @@ private:
 
     LoggerHolder m_logger;
     SIZE m_size;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11VideoDevice> m_spD3DVideoDevice;
-    ComPtr<ID3D11VideoContext> m_spD3DVideoContext;
-    ComPtr<ID3D11VideoProcessorEnumerator> m_spEnumerator;
-    ComPtr<ID3D11VideoProcessor> m_spVideoProcessor;
+    // Device, context, video interfaces, enumerator and processor.
+    VideoProcessorBlitter m_processor;
     // The input view of the last input texture; a caller that keeps its NV12
     // texture between frames gets the view made once.
     ComPtr<ID3D11Texture2D> m_spViewedInput;

@@ -11,6 +11,7 @@
 
 #include "convert/FrameConverter.h"
 #include "convert/NV12ToRGBPass.h"
+#include "convert/VideoProcessorBlitter.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 
@@ -38,16 +39,11 @@ private:
     int32_t ConvertWithProcessor(ID3D11Texture2D* output, D3D11_VIDEO_FRAME_FORMAT frameFormat);
     int32_t ConvertWithShader(ID3D11Texture2D* output);
     int32_t LoadNV12toRGBShader();
-    bool OffersBlendDeinterlacing();
 
     LoggerHolder m_logger;
     SIZE m_size;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11VideoDevice> m_spD3DVideoDevice;
-    ComPtr<ID3D11VideoContext> m_spD3DVideoContext;
-    ComPtr<ID3D11VideoProcessorEnumerator> m_spEnumerator;
-    ComPtr<ID3D11VideoProcessor> m_spVideoProcessor;
+    // Device, context, video interfaces, enumerator and processor.
+    VideoProcessorBlitter m_processor;
     ComPtr<ID3D11Texture2D> m_spCopyTexture;
     // Views of the copy texture, made with it: the processor's input and the
     // two planes the program samples.

@@ -31,11 +31,4 @@ void NV12ToRGBPass::Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView*
     QuadDrawer::Draw(context, pass);
 }
 
-void NV12ToRGBPass::Reset() {
-    m_vertices = nullptr;
-    m_pixelShader = nullptr;
-    m_layout = nullptr;
-    m_vertexShader = nullptr;
-}
-
 }  // namespace OrvaMediaAPI::Impl

@@ -23,7 +23,6 @@ public:
     // target it found. Call under the device's multithread protection.
     void Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView* luma, ID3D11ShaderResourceView* chroma,
               ID3D11RenderTargetView* target, UINT width, UINT height) const;
-    void Reset();
 
 private:
     ComPtr<ID3D11VertexShader> m_vertexShader;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "OrvaAttributeKeys.h"
@@ -28,6 +29,17 @@ constexpr const wchar_t* kConvert = L"OrvaMediaAPI::Impl::YV12FrameConverter::Co
 constexpr const wchar_t* kInverseTelecine = L"OrvaMediaAPI::Impl::YV12FrameConverter::YV12toNV12andInverseTelecine";
 
 size_t Positive(int32_t value) { return value > 0 ? static_cast<size_t>(value) : 0; }
+
+// B8G8R8A8 pixels as R10G10B10A2: each 8-bit channel c becomes
+// (c * 1023 + 127) / 255, alpha the top two bits.
+void ExpandBgraRow(uint8_t* target, const uint8_t* source, size_t pixels) {
+    for (size_t x = 0; x < pixels; ++x) {
+        const uint8_t* p = source + 4 * x;
+        auto ten = [](uint32_t c) { return (c * 1023 + 127) / 255; };
+        const uint32_t value = ten(p[2]) | (ten(p[1]) << 10) | (ten(p[0]) << 20) | (static_cast<uint32_t>(p[3] >> 6) << 30);
+        std::memcpy(target + 4 * x, &value, 4);
+    }
+}
 }  // namespace
 
 YV12FrameConverter::YV12FrameConverter(LoggerHolder&& logger, DX11VideoDevice* device, SIZE size, int32_t* result)
@@ -79,13 +91,19 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
 }
 
 int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* output) {
+    D3D11_TEXTURE2D_DESC outputDesc = {};
+    output->GetDesc(&outputDesc);
+    // Images are 8-bit or, for frames with HDR10 metadata, 10-bit: the
+    // staging copy follows the image it is copied into.
+    if (m_spStagingTexture && m_stagingTenBit != (outputDesc.Format == DXGI_FORMAT_R10G10B10A2_UNORM))
+        m_spStagingTexture = nullptr;
     if (!m_spStagingTexture) {
-        D3D11_TEXTURE2D_DESC desc = {};
-        output->GetDesc(&desc);
+        D3D11_TEXTURE2D_DESC desc = outputDesc;
         desc.Usage = D3D11_USAGE_STAGING;
         desc.BindFlags = 0;
         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
         desc.MiscFlags = 0;
+        m_stagingTenBit = desc.Format == DXGI_FORMAT_R10G10B10A2_UNORM;
         const HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, m_spStagingTexture.GetAddressOf());
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"CreateTexture2D failed: hr = 0x%.8X", hr);
@@ -112,9 +130,15 @@ int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* out
     // the staging rows take.
     const size_t rowBytes = std::min({pitch, static_cast<size_t>(mapped.RowPitch), Positive(record.width) * 4,
                                       Positive(m_size.cx) * 4});
-    if (mapped.pData)
-        CopyRows(static_cast<uint8_t*>(mapped.pData), mapped.RowPitch, start, static_cast<ptrdiff_t>(pitch), rows,
-                 rowBytes);
+    uint8_t* target = static_cast<uint8_t*>(mapped.pData);
+    if (target && m_stagingTenBit) {
+        // A 10-bit image (the frame carried HDR10 metadata) gets the same
+        // colours in its own layout rather than the 8-bit bytes as they are.
+        for (size_t r = 0; r < rows; ++r)
+            ExpandBgraRow(target + r * mapped.RowPitch, start + r * pitch, rowBytes / 4);
+    } else if (target) {
+        CopyRows(target, mapped.RowPitch, start, static_cast<ptrdiff_t>(pitch), rows, rowBytes);
+    }
     m_spContext->Unmap(m_spStagingTexture.Get(), 0);
     m_spContext->CopyResource(output, m_spStagingTexture.Get());
     return 0;

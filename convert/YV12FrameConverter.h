@@ -48,6 +48,7 @@ private:
     ComPtr<ID3D11Device> m_spDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
     ComPtr<ID3D11Texture2D> m_spStagingTexture;
+    bool m_stagingTenBit = false;  // m_spStagingTexture is R10G10B10A2
     std::shared_ptr<YUVtoRGB> m_spPainter;
     int32_t m_painterFormat = -1;  // the frame format m_spPainter was built for
     ComPtr<DX11VideoDevice> m_spVideoDevice;

@@ -8,6 +8,7 @@
 
 #include "OrvaResultCodes.h"
 #include "tests/convert/PainterFixture.h"
+#include "tests/convert/RefusedCall.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"
 
@@ -20,21 +21,12 @@ namespace {
 
 using PlanarPainterFaults = OrvaTest::PainterFixture;
 
-constexpr HRESULT kRefused = E_INVALIDARG;  // -2147024809
-
 // --- mapped memory of our own ------------------------------------------------------
-
-using MapFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
-                                          D3D11_MAPPED_SUBRESOURCE*);
-using UnmapFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, ID3D11Resource*, UINT);
 
 constexpr UINT kFakePitch = 256;
 constexpr size_t kFakeRows = 64;
 std::vector<std::vector<uint8_t>> g_fakeMappings;
 std::vector<D3D11_MAP> g_mapTypes;
-int g_failMapCall = 0;  // 1-based call that fails; 0: none
-int g_mapCalls = 0;
-OrvaTest::VtablePatch* g_mapPatch = nullptr;
 
 // Hands out memory of the test's own with a long row pitch, filled with 0xEE.
 HRESULT STDMETHODCALLTYPE FakeMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP type, UINT,
@@ -48,12 +40,6 @@ HRESULT STDMETHODCALLTYPE FakeMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D
 }
 
 void STDMETHODCALLTYPE FakeUnmap(ID3D11DeviceContext*, ID3D11Resource*, UINT) {}
-
-HRESULT STDMETHODCALLTYPE CountingMap(ID3D11DeviceContext* self, ID3D11Resource* resource, UINT subresource,
-                                      D3D11_MAP type, UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) {
-    if (++g_mapCalls == g_failMapCall) return kRefused;
-    return g_mapPatch->OriginalAs<MapFn>()(self, resource, subresource, type, flags, mapped);
-}
 
 TEST_F(PlanarPainterFaults, RowsGoIntoLongerMappedRowsLeavingTheirTails) {
     // A 33 x 9 painter given a 33 x 5 frame with 40-byte luma rows: each
@@ -126,18 +112,14 @@ TEST_F(PlanarPainterFaults, AFailedMapSkipsTheRemainingPlanesAndStillDraws) {
     GuardedPlanes next(Layout(AV_FRAME_FORMAT_YUV420P, 16, 8));
     next.Fill([](int plane, int32_t, int32_t) { return static_cast<uint16_t>(plane ? 240 : 235); });
     m_logging.Logger().ClearMessages();
-    g_mapCalls = 0;
-    g_failMapCall = 2;
     int32_t result = 0;
-    {
-        OrvaTest::VtablePatch map(m_gpu.Context(), OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&CountingMap));
-        g_mapPatch = &map;
+    int mapCalls = 0;
+    OrvaTest::RefuseCall(m_gpu.Context(), OrvaTest::Slots::Context::kMap, &OrvaTest::RefusingMap, 2, [&] {
         result = Draw(*painter, PlanarSourceOf(next.Record()));
-        g_mapPatch = nullptr;
-    }
-    g_failMapCall = 0;
+        mapCalls = OrvaTest::g_refusedCall.calls;
+    });
     EXPECT_EQ(result, ERR_MAP);
-    EXPECT_EQ(g_mapCalls, 2);
+    EXPECT_EQ(mapCalls, 2);
     const auto messages = m_logging.Logger().Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].level, 1u);
@@ -152,44 +134,9 @@ TEST_F(PlanarPainterFaults, AFailedMapSkipsTheRemainingPlanesAndStillDraws) {
 
 // --- resources that cannot be made ---------------------------------------------------
 
-int g_failCall = 0;
-int g_calls = 0;
-OrvaTest::VtablePatch* g_devicePatch = nullptr;
-
-template <class Fn, class... Args>
-HRESULT FailOrForward(Args... args) {
-    if (++g_calls == g_failCall) return kRefused;
-    return g_devicePatch->OriginalAs<Fn>()(args...);
-}
-
-HRESULT STDMETHODCALLTYPE FailingCreateBuffer(ID3D11Device* d, const D3D11_BUFFER_DESC* a, const D3D11_SUBRESOURCE_DATA* b,
-                                              ID3D11Buffer** c) {
-    return FailOrForward<decltype(&FailingCreateBuffer)>(d, a, b, c);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* d, const D3D11_TEXTURE2D_DESC* a,
-                                                 const D3D11_SUBRESOURCE_DATA* b, ID3D11Texture2D** c) {
-    return FailOrForward<decltype(&FailingCreateTexture2D)>(d, a, b, c);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateView(ID3D11Device* d, ID3D11Resource* a, const D3D11_SHADER_RESOURCE_VIEW_DESC* b,
-                                            ID3D11ShaderResourceView** c) {
-    return FailOrForward<decltype(&FailingCreateView)>(d, a, b, c);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateInputLayout(ID3D11Device* d, const D3D11_INPUT_ELEMENT_DESC* a, UINT b,
-                                                   const void* c, SIZE_T e, ID3D11InputLayout** f) {
-    return FailOrForward<decltype(&FailingCreateInputLayout)>(d, a, b, c, e, f);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateVertexShader(ID3D11Device* d, const void* a, SIZE_T b, ID3D11ClassLinkage* c,
-                                                    ID3D11VertexShader** e) {
-    return FailOrForward<decltype(&FailingCreateVertexShader)>(d, a, b, c, e);
-}
-HRESULT STDMETHODCALLTYPE FailingCreatePixelShader(ID3D11Device* d, const void* a, SIZE_T b, ID3D11ClassLinkage* c,
-                                                   ID3D11PixelShader** e) {
-    return FailOrForward<decltype(&FailingCreatePixelShader)>(d, a, b, c, e);
-}
-
 struct ResourceFault {
     size_t slot;
-    void* replacement;
+    void* replacement;  // from tests/convert/RefusedCall.h
     int failingCall;
     const wchar_t* message;
 };
@@ -197,19 +144,19 @@ struct ResourceFault {
 TEST_F(PlanarPainterFaults, APainterWithoutItsResourcesDrawsNothing) {
     using namespace OrvaTest::Slots::Device;
     const ResourceFault faults[] = {
-        {kCreateBuffer, reinterpret_cast<void*>(&FailingCreateBuffer), 1, L"CreateBuffer failed: hr =-2147024809"},
-        {kCreateVertexShader, reinterpret_cast<void*>(&FailingCreateVertexShader), 1,
+        {kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer), 1, L"CreateBuffer failed: hr =-2147024809"},
+        {kCreateVertexShader, reinterpret_cast<void*>(&OrvaTest::RefusingCreateVertexShader), 1,
          L"CreateVertexShader failed: hr =-2147024809"},
-        {kCreateInputLayout, reinterpret_cast<void*>(&FailingCreateInputLayout), 1,
+        {kCreateInputLayout, reinterpret_cast<void*>(&OrvaTest::RefusingCreateInputLayout), 1,
          L"CreateInputLayout failed: hr =-2147024809"},
-        {kCreatePixelShader, reinterpret_cast<void*>(&FailingCreatePixelShader), 1,
+        {kCreatePixelShader, reinterpret_cast<void*>(&OrvaTest::RefusingCreatePixelShader), 1,
          L"CreatePixelShader failed: hr =-2147024809"},
-        {kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D), 2, L"CreateTexture2D failed: hr =-2147024809"},
-        {kCreateShaderResourceView, reinterpret_cast<void*>(&FailingCreateView), 1,
+        {kCreateTexture2D, reinterpret_cast<void*>(&OrvaTest::RefusingCreateTexture2D), 2, L"CreateTexture2D failed: hr =-2147024809"},
+        {kCreateShaderResourceView, reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), 1,
          L"CreatePixelShader m_spView[TEXTURE_Y] failed: hr =-2147024809"},
-        {kCreateShaderResourceView, reinterpret_cast<void*>(&FailingCreateView), 2,
+        {kCreateShaderResourceView, reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), 2,
          L"CreateShaderResourceView m_spView[TEXTURE_U] failed: hr =-2147024809"},
-        {kCreateShaderResourceView, reinterpret_cast<void*>(&FailingCreateView), 3,
+        {kCreateShaderResourceView, reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), 3,
          L"CreateShaderResourceView m_spView[TEXTURE_V] failed: hr =-2147024809"},
     };
     GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 16, 8));
@@ -219,15 +166,8 @@ TEST_F(PlanarPainterFaults, APainterWithoutItsResourcesDrawsNothing) {
         m_logging.Logger().ClearMessages();
         std::shared_ptr<YUVtoRGB> painter;
         int32_t result = 0;
-        {
-            OrvaTest::VtablePatch patch(m_gpu.Device(), fault.slot, fault.replacement);
-            g_devicePatch = &patch;
-            g_calls = 0;
-            g_failCall = fault.failingCall;
-            painter = MakePainter(AV_FRAME_FORMAT_YUV420P, 16, 8, &result);
-            g_failCall = 0;
-            g_devicePatch = nullptr;
-        }
+        OrvaTest::RefuseCall(m_gpu.Device(), fault.slot, fault.replacement, fault.failingCall,
+                             [&] { painter = MakePainter(AV_FRAME_FORMAT_YUV420P, 16, 8, &result); });
         EXPECT_EQ(result, ERR_CREATE_RESOURCE);
         const auto messages = m_logging.Logger().Messages();
         ASSERT_EQ(messages.size(), 1u);

@@ -196,6 +196,42 @@ TEST_F(ProcesserConversion, BgraFramesAreCopiedRowForRow) {
     }
 }
 
+TEST_F(ProcesserConversion, BgraFramesKeepTheirColoursInTenBitImages) {
+    // A frame with HDR10 metadata gets a 10-bit image; its BGRA pixels are
+    // stored in that image's layout, and the next 8-bit image gets bytes again.
+    ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 8, 4), 0);
+    ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_BGRA, 8, 4));
+    const uint32_t colours[4] = {0xFF000000u, 0xFFFFFFFFu, 0x80FF8000u, 0x4000FF33u};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) std::memcpy(frame->Plane(0) + y * frame->Pitch(0) + x * 4, &colours[(x + y) % 4], 4);
+    Hdr10MetaData metaData = {};
+    metaData.valid = 1;
+    frame->SetHdr10MetaData(metaData);
+    for (bool tenBit : {true, false, true}) {
+        SCOPED_TRACE(tenBit);
+        frame->SetHdr10MetaData(tenBit ? metaData : Hdr10MetaData{});
+        ComPtr<IImageFrame> image;
+        ASSERT_EQ(Convert(frame.Get(), &image), 0);
+        const OrvaTest::Readback out = ReadImage(image.Get());
+        ASSERT_EQ(out.format, tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 0; x < 8; ++x) {
+                const uint32_t colour = colours[(x + y) % 4];
+                if (!tenBit) {
+                    ASSERT_EQ(out.Pixel32(x, y), colour);
+                    continue;
+                }
+                const OrvaTest::Rgba got = OrvaTest::DecodeR10G10B10A2(out.Pixel32(x, y));
+                const OrvaTest::Rgba expected = OrvaTest::DecodeB8G8R8A8(colour);
+                EXPECT_NEAR(got.r, expected.r, 0.5 / 1023) << x << ", " << y;
+                EXPECT_NEAR(got.g, expected.g, 0.5 / 1023) << x << ", " << y;
+                EXPECT_NEAR(got.b, expected.b, 0.5 / 1023) << x << ", " << y;
+                EXPECT_NEAR(got.a, expected.a, 0.2) << x << ", " << y;
+            }
+        }
+    }
+}
+
 // --- refused frames ---------------------------------------------------------------------
 
 TEST_F(ProcesserConversion, RefusedFramesLeaveTheOutPointerAndTheProcesserReady) {

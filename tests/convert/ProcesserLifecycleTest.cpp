@@ -4,7 +4,10 @@
 // interfaces and the release of everything it holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
@@ -216,6 +219,52 @@ TEST_F(ProcesserLifecycle, AResetThatCannotReadTheMediaTypeLeavesTheProcesserFai
     EXPECT_TRUE(Logged(L"Invalid status: qr = -19003", 1));
     m_context = nullptr;
     m_d3d = nullptr;
+}
+
+TEST_F(ProcesserLifecycle, DeviceEventsFromAnotherThreadMeetConversionsInOrder) {
+    // A decoding thread converts while the rendering thread goes through
+    // three losses and resets: every conversion succeeds or is refused as lost.
+    ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 64, 32), 0);
+    m_context = nullptr;
+    m_d3d = nullptr;
+    PlanarFrame planar(64, 32);
+    std::atomic<bool> done{false};
+    std::atomic<int> converted{0}, refused{0}, other{0};
+    std::thread decoder([&] {
+        while (!done.load()) {
+            IImageFrame* image = nullptr;
+            const int32_t result = m_processer->ConvertToImageFrame(planar.Get(), &image);
+            if (result == 0) ++converted;
+            else if (result == ERR_DEVICE_LOST) ++refused;
+            else ++other;
+            if (image) image->Release();
+        }
+    });
+    // Waits (at most ten seconds) until the decoder has converted more than `count` frames.
+    auto convertedMoreThan = [&](int count) {
+        for (int i = 0; i < 1000 && converted.load() <= count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return converted.load() > count;
+    };
+    EXPECT_TRUE(convertedMoreThan(0));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_processer->OnDeviceLost();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(m_device->ResetDevice(), 0);
+        m_processer->OnDeviceReset();
+    }
+    // Conversions resume after the last reset.
+    EXPECT_TRUE(convertedMoreThan(converted.load()));
+    done = true;
+    decoder.join();
+    EXPECT_EQ(other.load(), 0);
+
+    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
+              0);
+    m_d3d->GetImmediateContext(m_context.GetAddressOf());
+    ComPtr<IImageFrame> image;
+    ASSERT_EQ(Convert(planar.Get(), &image), 0);
+    EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, planar.Reference()), kTolerance);
 }
 
 // --- creation, interfaces, release ----------------------------------------------------------

@@ -16,8 +16,8 @@
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
+#include "tests/convert/RefusedCall.h"
 #include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
 using OrvaTest::ComPtr;
@@ -29,46 +29,7 @@ namespace {
 
 using Yv12ConverterFaults = OrvaTest::ProcesserFixture;
 
-constexpr HRESULT kRefused = E_INVALIDARG;
 constexpr double kTolerance = 3.0;
-
-int g_calls = 0;
-int g_failCall = 0;
-OrvaTest::VtablePatch* g_patch = nullptr;
-
-template <class Fn, class... Args>
-HRESULT FailOrForward(Args... args) {
-    if (++g_calls == g_failCall) return kRefused;
-    return g_patch->OriginalAs<Fn>()(args...);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* d, const D3D11_TEXTURE2D_DESC* a,
-                                                 const D3D11_SUBRESOURCE_DATA* b, ID3D11Texture2D** c) {
-    return FailOrForward<decltype(&FailingCreateTexture2D)>(d, a, b, c);
-}
-HRESULT STDMETHODCALLTYPE FailingCreatePixelShader(ID3D11Device* d, const void* a, SIZE_T b, ID3D11ClassLinkage* c,
-                                                   ID3D11PixelShader** e) {
-    return FailOrForward<decltype(&FailingCreatePixelShader)>(d, a, b, c, e);
-}
-HRESULT STDMETHODCALLTYPE FailingCreateTargetView(ID3D11Device* d, ID3D11Resource* a,
-                                                  const D3D11_RENDER_TARGET_VIEW_DESC* b, ID3D11RenderTargetView** c) {
-    return FailOrForward<decltype(&FailingCreateTargetView)>(d, a, b, c);
-}
-HRESULT STDMETHODCALLTYPE FailingMap(ID3D11DeviceContext* d, ID3D11Resource* a, UINT b, D3D11_MAP c, UINT e,
-                                     D3D11_MAPPED_SUBRESOURCE* f) {
-    return FailOrForward<decltype(&FailingMap)>(d, a, b, c, e, f);
-}
-
-// Runs `convert` with call `failCall` of the slot refused.
-template <class F>
-void WithFailure(void* object, size_t slot, void* replacement, int failCall, F convert) {
-    OrvaTest::VtablePatch patch(object, slot, replacement);
-    g_patch = &patch;
-    g_calls = 0;
-    g_failCall = failCall;
-    convert();
-    g_failCall = 0;
-    g_patch = nullptr;
-}
 
 ComPtr<HostVideoFrame> BgraFrame(int32_t width, int32_t height) {
     ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_BGRA, width, height));
@@ -83,7 +44,7 @@ TEST_F(Yv12ConverterFaults, BgraStagingAndMapFailuresRefuseTheFrame) {
     IImageFrame* out = untouched;
     int32_t result = 0;
     // Call 1 is the image's own texture, call 2 the staging copy.
-    WithFailure(D3D(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D), 2,
+    OrvaTest::RefuseCall(D3D(), OrvaTest::Slots::Device::kCreateTexture2D, &OrvaTest::RefusingCreateTexture2D, 2,
                 [&] { result = m_processer->ConvertToImageFrame(frame.Get(), &out); });
     EXPECT_EQ(result, ERR_CREATE_RESOURCE);
     EXPECT_EQ(out, untouched);
@@ -91,7 +52,7 @@ TEST_F(Yv12ConverterFaults, BgraStagingAndMapFailuresRefuseTheFrame) {
     EXPECT_TRUE(Logged(L"Convert video frame failed: qr = -19542", 1));
 
     m_logging.Logger().ClearMessages();
-    WithFailure(Context(), OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&FailingMap), 1,
+    OrvaTest::RefuseCall(Context(), OrvaTest::Slots::Context::kMap, &OrvaTest::RefusingMap, 1,
                 [&] { result = m_processer->ConvertToImageFrame(frame.Get(), &out); });
     EXPECT_EQ(result, ERR_MAP);
     EXPECT_EQ(out, untouched);
@@ -111,7 +72,7 @@ TEST_F(Yv12ConverterFaults, APainterWithoutItsResourcesIsBuiltAgainForTheNextFra
     ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateOver(planes.Record()));
     IImageFrame* out = nullptr;
     int32_t result = 0;
-    WithFailure(D3D(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&FailingCreatePixelShader), 1,
+    OrvaTest::RefuseCall(D3D(), OrvaTest::Slots::Device::kCreatePixelShader, &OrvaTest::RefusingCreatePixelShader, 1,
                 [&] { result = m_processer->ConvertToImageFrame(frame.Get(), &out); });
     EXPECT_EQ(result, ERR_CREATE_RESOURCE);
     EXPECT_EQ(out, nullptr);
@@ -124,7 +85,7 @@ TEST_F(Yv12ConverterFaults, APainterWithoutItsResourcesIsBuiltAgainForTheNextFra
 
     // No render-target view of the image: nothing can be drawn.
     m_logging.Logger().ClearMessages();
-    WithFailure(D3D(), OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&FailingCreateTargetView), 1,
+    OrvaTest::RefuseCall(D3D(), OrvaTest::Slots::Device::kCreateRenderTargetView, &OrvaTest::RefusingCreateTargetView, 1,
                 [&] { result = m_processer->ConvertToImageFrame(frame.Get(), &out); });
     EXPECT_EQ(result, ERR_CREATE_RESOURCE);
     EXPECT_EQ(out, nullptr);
@@ -153,7 +114,7 @@ TEST_F(Yv12ConverterFaults, AFailedNV12RepackFallsBackToThePainter) {
 
     // Its map fails.
     m_logging.Logger().ClearMessages();
-    m_videoPatch->mapResults.push_back(kRefused);
+    m_videoPatch->mapResults.push_back(OrvaTest::kRefused);
     ASSERT_EQ(Convert(frame.Get(), &image), 0);
     marked = false;
     EXPECT_EQ(image->GetAttributes()->GetBool(ATTR_NEEDS_DEINTERLACE, &marked), 0);

@@ -102,7 +102,7 @@ HRESULT VideoContextDouble::VideoProcessorBlt(ID3D11VideoProcessor* processor, I
         blt.result = bltResults.front();
         bltResults.pop_front();
     }
-    if (SUCCEEDED(blt.result)) blt.result = Convert(blt, stream, view, blt.stream0.pInputSurface);
+    if (SUCCEEDED(blt.result)) blt.result = Convert(blt, stream);
     blts.push_back(blt);
     return blt.result;
 }
@@ -157,8 +157,7 @@ bool Pack(DXGI_FORMAT format, const Rgb& c, uint32_t* pixel) {
 
 }  // namespace
 
-HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream, ID3D11VideoProcessorOutputView*,
-                                    ID3D11VideoProcessorInputView*) {
+HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream) {
     PlanarSurfaceDouble& surface = *blt.input;
     if (blt.inputSlice >= surface.Desc().ArraySize) return E_INVALIDARG;
     D3D11_TEXTURE2D_DESC outputDesc = {};

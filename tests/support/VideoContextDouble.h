@@ -145,8 +145,9 @@ private:
         D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
     };
     Stream& StreamOf(ID3D11VideoProcessor* processor) { return m_streams[processor]; }
-    HRESULT Convert(const RecordedBlt& blt, const Stream& stream, ID3D11VideoProcessorOutputView* view,
-                    ID3D11VideoProcessorInputView* input);
+    // The blit on the CPU: the input slice converted as the stream's colour
+    // space says, scaled (nearest sample) to the whole output.
+    HRESULT Convert(const RecordedBlt& blt, const Stream& stream);
 
     VideoDeviceDouble& m_owner;
     // Stream 0 of each processor (the module uses no other stream).

@@ -136,6 +136,14 @@ HRESULT NextResult(std::deque<HRESULT>& results) {
 }  // namespace
 
 VideoDeviceDouble::VideoDeviceDouble() : m_context(*this) {}
+
+template <class Made, class Interface>
+HRESULT VideoDeviceDouble::HandOut(std::unique_ptr<Made> made, Interface** out) {
+    made->AddRef();
+    *out = made.get();
+    m_children.push_back(std::move(made));
+    return S_OK;
+}
 VideoDeviceDouble::~VideoDeviceDouble() = default;
 
 HRESULT VideoDeviceDouble::QueryInterface(REFIID iid, void** object) {
@@ -156,11 +164,7 @@ HRESULT VideoDeviceDouble::CreateVideoProcessorEnumerator(const D3D11_VIDEO_PROC
     lastContent = *desc;
     *enumerator = nullptr;
     if (FAILED(enumeratorResult)) return enumeratorResult;
-    auto made = std::make_unique<EnumeratorDouble>(*this, *desc);
-    made->AddRef();
-    *enumerator = made.get();
-    m_children.push_back(std::move(made));
-    return S_OK;
+    return HandOut(std::make_unique<EnumeratorDouble>(*this, *desc), enumerator);
 }
 
 HRESULT VideoDeviceDouble::CreateVideoProcessor(ID3D11VideoProcessorEnumerator* enumerator, UINT index,
@@ -175,11 +179,7 @@ HRESULT VideoDeviceDouble::CreateVideoProcessor(ID3D11VideoProcessorEnumerator* 
     if (FAILED(processorResult)) return processorResult;
     D3D11_VIDEO_PROCESSOR_CONTENT_DESC content = {};
     enumerator->GetVideoProcessorContentDesc(&content);
-    auto made = std::make_unique<ProcessorDouble>(*this, content);
-    made->AddRef();
-    *processor = made.get();
-    m_children.push_back(std::move(made));
-    return S_OK;
+    return HandOut(std::make_unique<ProcessorDouble>(*this, content), processor);
 }
 
 HRESULT VideoDeviceDouble::CreateVideoProcessorInputView(ID3D11Resource* resource,
@@ -197,11 +197,7 @@ HRESULT VideoDeviceDouble::CreateVideoProcessorInputView(ID3D11Resource* resourc
     if (!surface || desc->ViewDimension != D3D11_VPIV_DIMENSION_TEXTURE2D ||
         desc->Texture2D.ArraySlice >= surface->Desc().ArraySize)
         return E_INVALIDARG;
-    auto made = std::make_unique<InputViewDouble>(*this, resource, *desc);
-    made->AddRef();
-    *view = made.get();
-    m_children.push_back(std::move(made));
-    return S_OK;
+    return HandOut(std::make_unique<InputViewDouble>(*this, resource, *desc), view);
 }
 
 HRESULT VideoDeviceDouble::CreateVideoProcessorOutputView(ID3D11Resource* resource,
@@ -222,11 +218,7 @@ HRESULT VideoDeviceDouble::CreateVideoProcessorOutputView(ID3D11Resource* resour
     texture->GetDesc(&textureDesc);
     if (!(textureDesc.BindFlags & D3D11_BIND_RENDER_TARGET) || desc->ViewDimension != D3D11_VPOV_DIMENSION_TEXTURE2D)
         return E_INVALIDARG;
-    auto made = std::make_unique<OutputViewDouble>(*this, resource, *desc);
-    made->AddRef();
-    *view = made.get();
-    m_children.push_back(std::move(made));
-    return S_OK;
+    return HandOut(std::make_unique<OutputViewDouble>(*this, resource, *desc), view);
 }
 
 HRESULT VideoDeviceDouble::GetVideoDecoderProfile(UINT index, GUID* profile) {

@@ -99,6 +99,10 @@ public:
     class Child;
 
 private:
+    // Keeps `made` and hands out its first reference.
+    template <class Made, class Interface>
+    HRESULT HandOut(std::unique_ptr<Made> made, Interface** out);
+
     VideoContextDouble m_context;
     std::vector<std::unique_ptr<Child>> m_children;
 };

@@ -46,7 +46,7 @@ public:
 
     bool Ready() const { return m_device && m_context; }
 
-    // Refuse one of the two interfaces again (E_NOINTERFACE).
+    // false: refuse that interface again (E_NOINTERFACE), as Wine does.
     void AnswerVideoDevice(bool answer) { m_answerDevice = answer; }
     void AnswerVideoContext(bool answer) { m_answerContext = answer; }
 

@@ -1,0 +1,145 @@
+#include "convert/VideoProcessorBlitter.h"
+
+#include "OrvaCommon.h"
+#include "OrvaResultCodes.h"
+#include "OrvaServiceIds.h"
+#include "device/DX11VideoDevice.h"
+#include "frame/LogRecord.h"
+#include "frame/StructuredExceptionGuard.h"
+
+namespace OrvaMediaAPI::Impl {
+
+void VideoProcessorBlitter::LogFailure(const wchar_t* function, const wchar_t* format, HRESULT hr) const {
+    LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << Format(format, static_cast<unsigned int>(hr));
+}
+
+int32_t VideoProcessorBlitter::Open(DX11VideoDevice* device, const wchar_t* function) {
+    if (!device) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
+    const int32_t qr = device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                          reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
+    if (qr < 0 || !m_spDevice) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
+    // The context first: an owner whose video interfaces are missing is still
+    // kept and may still copy and draw.
+    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    if (!m_spContext) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
+
+    if (FAILED(m_spDevice.As(&m_spD3DVideoDevice))) {
+        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoDevice failed.";
+        return ERR_CREATE_RESOURCE;
+    }
+    if (FAILED(m_spContext.As(&m_spD3DVideoContext))) {
+        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoContext failed.";
+        return ERR_CREATE_RESOURCE;
+    }
+    return 0;
+}
+
+D3D11_VIDEO_PROCESSOR_CONTENT_DESC VideoProcessorBlitter::Content(SIZE size, DXGI_RATIONAL outputRate) {
+    D3D11_VIDEO_PROCESSOR_CONTENT_DESC content = {};
+    content.InputFrameFormat = D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE;
+    content.InputFrameRate = {30, 1};
+    content.InputWidth = static_cast<UINT>(size.cx);
+    content.InputHeight = static_cast<UINT>(size.cy);
+    content.OutputFrameRate = outputRate;
+    content.OutputWidth = static_cast<UINT>(size.cx);
+    content.OutputHeight = static_cast<UINT>(size.cy);
+    content.Usage = D3D11_VIDEO_USAGE_PLAYBACK_NORMAL;
+    return content;
+}
+
+int32_t VideoProcessorBlitter::CreateProcessor(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& content,
+                                               const wchar_t* function) {
+    return RunGuarded([&] { return _CreateProcessor(content, function); }, ERR_EXCEPTION);
+}
+
+int32_t VideoProcessorBlitter::_CreateProcessor(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& content,
+                                                const wchar_t* function) {
+    if (m_spEnumerator || m_spVideoProcessor || !m_spDevice || !m_spD3DVideoDevice)
+        OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
+    HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorEnumerator(&content, m_spEnumerator.GetAddressOf());
+    if (FAILED(hr)) {
+        m_spEnumerator = nullptr;
+        LogFailure(function, L"CreateVideoProcessorEnumerator failed: hr = 0x%.8X\r\n", hr);
+        return ERR_VP_ENUMERATOR;
+    }
+    hr = m_spD3DVideoDevice->CreateVideoProcessor(m_spEnumerator.Get(), 0, m_spVideoProcessor.GetAddressOf());
+    if (FAILED(hr)) {
+        m_spVideoProcessor = nullptr;
+        LogFailure(function, L"CreateVideoProcessor failed: hr = 0x%.8X\r\n", hr);
+        return ERR_VP_CREATE;
+    }
+    D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
+    colorSpace.Usage = 0;         // playback
+    colorSpace.RGB_Range = 0;     // full-range RGB
+    colorSpace.YCbCr_Matrix = 0;  // BT.601
+    colorSpace.YCbCr_xvYCC = 0;   // conventional YCbCr
+    colorSpace.Nominal_Range = D3D11_VIDEO_PROCESSOR_NOMINAL_RANGE_16_235;
+    m_spD3DVideoContext->VideoProcessorSetStreamColorSpace(m_spVideoProcessor.Get(), 0, &colorSpace);
+    return 0;
+}
+
+bool VideoProcessorBlitter::OffersBlendDeinterlacing() const {
+    if (!m_spVideoProcessor) return false;
+    D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS caps = {};
+    m_spVideoProcessor->GetRateConversionCaps(&caps);
+    return (caps.ProcessorCaps & D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND) != 0;
+}
+
+void VideoProcessorBlitter::SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT format) {
+    m_spD3DVideoContext->VideoProcessorSetStreamFrameFormat(m_spVideoProcessor.Get(), 0, format);
+}
+
+void VideoProcessorBlitter::SetAutoProcessing(bool enable) {
+    m_spD3DVideoContext->VideoProcessorSetStreamAutoProcessingMode(m_spVideoProcessor.Get(), 0, enable ? TRUE : FALSE);
+}
+
+int32_t VideoProcessorBlitter::OutputView(ID3D11Texture2D* output, ComPtr<ID3D11VideoProcessorOutputView>* view,
+                                          const wchar_t* function) {
+    D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC desc = {};
+    desc.ViewDimension = D3D11_VPOV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    const HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorOutputView(output, m_spEnumerator.Get(), &desc,
+                                                                          view->ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        *view = nullptr;
+        LogFailure(function, L"CreateVideoProcessorOutputView failed: hr = 0x%.8X\r\n", hr);
+        return ERR_VP_VIEW;
+    }
+    return 0;
+}
+
+int32_t VideoProcessorBlitter::InputView(ID3D11Texture2D* input, ComPtr<ID3D11VideoProcessorInputView>* view,
+                                         const wchar_t* function) {
+    D3D11_VIDEO_PROCESSOR_INPUT_VIEW_DESC desc = {};
+    desc.FourCC = 0;
+    desc.ViewDimension = D3D11_VPIV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = 0;
+    desc.Texture2D.ArraySlice = 0;
+    const HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorInputView(input, m_spEnumerator.Get(), &desc,
+                                                                         view->ReleaseAndGetAddressOf());
+    if (FAILED(hr)) {
+        *view = nullptr;
+        LogFailure(function, L"CreateVideoProcessorInputView failed: hr = 0x%.8X\r\n", hr);
+        return ERR_VP_VIEW;
+    }
+    return 0;
+}
+
+int32_t VideoProcessorBlitter::Blt(ID3D11VideoProcessorOutputView* output, ID3D11VideoProcessorInputView* input,
+                                   UINT inputFrameOrField, const wchar_t* function) {
+    D3D11_VIDEO_PROCESSOR_STREAM stream = {};
+    stream.Enable = TRUE;
+    stream.OutputIndex = 0;
+    stream.InputFrameOrField = inputFrameOrField;
+    stream.PastFrames = 0;
+    stream.FutureFrames = 0;
+    stream.pInputSurface = input;
+    const HRESULT hr = m_spD3DVideoContext->VideoProcessorBlt(m_spVideoProcessor.Get(), output, 0, 1, &stream);
+    if (FAILED(hr)) {
+        LogFailure(function, L"VideoProcessorBlt failed: hr = 0x%.8X\r\n", hr);
+        return ERR_VP_BLT;
+    }
+    return 0;
+}
+
+}  // namespace OrvaMediaAPI::Impl
