@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "OrvaResultCodes.h"
+#include "convert/DX11VideoFrameProcesser.h"
 #include "device/DX11VideoDevice.h"
 #include "effects/DX11EffectAdjustColor.h"
 #include "effects/DX11ImageCompositor.h"
@@ -52,7 +53,7 @@ int32_t DX11VideoDeviceFactory::CreateImageCompositor(IVideoDevice* device, IAtt
 int32_t DX11VideoDeviceFactory::CreateVideoFrameProcesser(IVideoDevice* device, IAttributes* attributes,
                                                           IVideoFrameProcesser** processer) {
     LoggerHolder holder = LoggerHolder::FromAttributes(attributes);
-    return ERR_NOT_IMPLEMENTED;
+    return DX11VideoFrameProcesser::CreateInstance(std::move(holder), device, 0, processer);
 }
 
 int32_t DX11VideoDeviceFactory::CreateEffectAdjustColor(IAttributes* attributes, IImageAdjustColor** effect) {

@@ -26,8 +26,12 @@ struct AVFrame {
     int32_t top_field_first;   // non-zero when the top field comes first
 };
 
-static_assert(sizeof(void*) != 8 || offsetof(AVFrame, data) == 0, "decoder record layout");
-static_assert(sizeof(void*) != 8 || offsetof(AVFrame, linesize) == 64, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, data[0]) == 0, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, data[1]) == 8, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, data[2]) == 16, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, linesize[0]) == 64, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, linesize[1]) == 68, "decoder record layout");
+static_assert(sizeof(void*) != 8 || offsetof(AVFrame, linesize[2]) == 72, "decoder record layout");
 static_assert(sizeof(void*) != 8 || offsetof(AVFrame, width) == 104, "decoder record layout");
 static_assert(sizeof(void*) != 8 || offsetof(AVFrame, height) == 108, "decoder record layout");
 static_assert(sizeof(void*) != 8 || offsetof(AVFrame, format) == 116, "decoder record layout");

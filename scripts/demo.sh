@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# The main job: builds the module and plays the demo video through it in a
-# window (under Wine, in Xvfb), then captures the picture on the screen.
+# The main job: builds the module and the demo player, plays the built-in
+# YUV test pattern through the module's conversion in a window (your X
+# display when DISPLAY is set, else Xvfb; ORVA_HEADLESS=1 forces Xvfb) and
+# captures the last picture.
 #   BUILD_DIR   build folder (default: build)
-#   arguments go to the demo (--frames N, --size WxH, --hdr10, --capture file.bmp)
+#   arguments go to the demo (--help lists them); without --capture the
+#   picture goes to <build>/bin/orva-demo.bmp
 set -euo pipefail
+ORVA_CALLER_DIR=$PWD
 cd "$(dirname "$0")/.."
+ORVA_ARGS=("$@")
+source scripts/player-run.sh
+orva_player_prepare
+ORVA_PLAYER=1
 source scripts/prepare-build.sh
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target OrvaDemo OrvaDX11Renderer
-cd "$BUILD_DIR/bin"
-status=0
-"$WINE" OrvaDemo.exe "$@" </dev/null || status=$?
-if [ -f orva-demo.bmp ]; then
-  /usr/bin/python3 -c "from PIL import Image; Image.open('orva-demo.bmp').save('orva-demo.png')" 2>/dev/null &&
-    echo "demo: picture saved as $BUILD_DIR/bin/orva-demo.png"
+if [ -z "$orva_player_capture" ]; then
+  orva_player_capture="$BUILD_DIR/bin/orva-demo.bmp"
+  ORVA_ARGS+=(--capture "$orva_player_capture")
 fi
-exit $status
+orva_player_run </dev/null

@@ -2,6 +2,11 @@
 # Wine prefix and stops both when the calling shell exits.
 #   ORVA_WINEPREFIX  prefix folder (default: <build>/wineprefix)
 #   ORVA_DISPLAY     X display number (default: the first free one from 90)
+#   ORVA_SCREEN      Xvfb screen size WxH (default 1920x1080)
+#   ORVA_HEADLESS    when set, the players use Xvfb even with DISPLAY set
+# `orva_session_start user-display` (the players) keeps the user's own X
+# display when DISPLAY is set and ORVA_HEADLESS is not; the tests always run
+# on their own Xvfb.
 
 export WINEDEBUG=-all
 # A crashing program ends at once instead of waiting in the debugger; no
@@ -23,16 +28,24 @@ orva_session_stop() {
 }
 
 orva_session_start() {
-  local display="${ORVA_DISPLAY:-}"
-  if [ -z "$display" ]; then
-    display=90
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  fi
-  Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-  orva_xvfb_pid=$!
-  export DISPLAY=":$display"
   trap orva_session_stop EXIT
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+  if [ "${1:-}" = user-display ] && [ -n "${DISPLAY:-}" ] && [ -z "${ORVA_HEADLESS:-}" ]; then
+    echo "Showing the window on your display $DISPLAY (ORVA_HEADLESS=1 keeps it off screen)"
+  else
+    local display="${ORVA_DISPLAY:-}"
+    if [ -z "$display" ]; then
+      display=90
+      while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    fi
+    Xvfb ":$display" -screen 0 "${ORVA_SCREEN:-1920x1080}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
+    orva_xvfb_pid=$!
+    export DISPLAY=":$display"
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    if [ ! -e "/tmp/.X11-unix/X$display" ]; then
+      echo "Xvfb did not start on :$display with a ${ORVA_SCREEN:-1920x1080} screen" >&2
+      return 1
+    fi
+  fi
 
   mkdir -p "$(dirname "$WINEPREFIX")"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then

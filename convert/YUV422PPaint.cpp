@@ -1,0 +1,11 @@
+#include "convert/YUV422PPaint.h"
+
+namespace OrvaMediaAPI::Impl {
+
+YUV422PPaint::YUV422PPaint(ID3D11Device* device, int32_t width, int32_t height, const LoggerHolder& logger, int32_t* result)
+    : YUVtoRGB(8, logger) {
+    SetGeometry(width, height, (width + 1) / 2, height);
+    *result = AllocResource(device, width, height);
+}
+
+}  // namespace OrvaMediaAPI::Impl

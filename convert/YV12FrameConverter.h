@@ -1,0 +1,63 @@
+// Turns a decoded frame in system memory into the RGB picture of an image
+// frame: BGRA frames are copied through a staging texture, planar YUV frames
+// (4:2:0, 4:2:2, 4:4:4, 10-bit 4:2:0) are drawn by a planar painter, and
+// interlaced 4:2:0 frames go through the video processor's inverse telecine
+// first when deinterlacing is on (the painter is the fallback).
+#pragma once
+
+#include <d3d11.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "DecoderFrameRecord.h"
+#include "convert/FrameConverter.h"
+#include "convert/YUVtoRGB.h"
+#include "frame/ComPtr.h"
+#include "frame/LoggerHolder.h"
+
+namespace OrvaMediaAPI::Impl {
+
+class DX11InverseTelecineProcesser;
+class DX11VideoDevice;
+
+class YV12FrameConverter final : public FrameConverter {
+public:
+    // Made with std::make_shared. `size` is the source width and positive
+    // height; output images must have exactly that size. `*result` is 0.
+    YV12FrameConverter(LoggerHolder&& logger, DX11VideoDevice* device, SIZE size, int32_t* result);
+    YV12FrameConverter(const YV12FrameConverter&) = delete;
+    YV12FrameConverter& operator=(const YV12FrameConverter&) = delete;
+    ~YV12FrameConverter();
+
+    int32_t Convert(IVideoFrame* frame, IImageFrame* image) override;
+    void SetDeinterlace(bool enable) override { m_deinterlace = enable; }
+    void SetShaderConversion(bool) override {}
+
+private:
+    int32_t CopyBgra(const AVFrame& record, ID3D11Texture2D* output);
+    int32_t DrawPlanar(const AVFrame& record, ID3D11Texture2D* output);
+    // Makes a painter for `format` unless the one held was built for it and
+    // has its resources. False for a format no painter handles.
+    bool PreparePainter(int32_t format);
+    int32_t YV12toNV12andInverseTelecine(const AVFrame& record, ID3D11Texture2D* output);
+    int32_t PrepareNV12Textures(ID3D11Texture2D* output);
+
+    SIZE m_size;
+    LoggerHolder m_logger;
+    ComPtr<ID3D11Device> m_spDevice;
+    ComPtr<ID3D11DeviceContext> m_spContext;
+    ComPtr<ID3D11Texture2D> m_spStagingTexture;
+    bool m_stagingTenBit = false;  // m_spStagingTexture is R10G10B10A2
+    std::shared_ptr<YUVtoRGB> m_spPainter;
+    int32_t m_painterFormat = -1;  // the frame format m_spPainter was built for
+    ComPtr<DX11VideoDevice> m_spVideoDevice;
+    std::shared_ptr<DX11InverseTelecineProcesser> m_spInverseTelecine;
+    bool m_inverseTelecineFailed = false;
+    // The NV12 repack of interlaced frames, kept while the size stays.
+    ComPtr<ID3D11Texture2D> m_spNV12Staging;
+    ComPtr<ID3D11Texture2D> m_spNV12Texture;
+    bool m_deinterlace = true;
+};
+
+}  // namespace OrvaMediaAPI::Impl

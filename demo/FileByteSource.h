@@ -1,0 +1,30 @@
+// A ByteSource over a file opened by name, or over standard input ("-"),
+// both read in binary mode.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "demo/ByteSource.h"
+
+namespace OrvaDemo {
+
+class FileByteSource final : public ByteSource {
+public:
+    FileByteSource() = default;
+    FileByteSource(const FileByteSource&) = delete;
+    FileByteSource& operator=(const FileByteSource&) = delete;
+    ~FileByteSource() override;
+
+    // "-" is standard input. On failure `error` says why.
+    bool Open(const std::string& path, std::string* error);
+
+    size_t Read(void* buffer, size_t size) override;
+    bool Failed() const override { return m_file && ferror(m_file) != 0; }
+
+private:
+    FILE* m_file = nullptr;
+    bool m_owned = false;
+};
+
+}  // namespace OrvaDemo

@@ -1,0 +1,76 @@
+// The player host: a window, the module's video device, canvas chain,
+// presenter with a colour effect and video frame processer; a decoding
+// thread converting the source's frames; the window's thread painting and
+// presenting them on time, dropping what it cannot show in time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "OrvaMediaAPI.h"
+#include "demo/FrameQueue.h"
+#include "demo/PlayerOptions.h"
+#include "demo/ProgressLine.h"
+#include "demo/VideoSource.h"
+#include "frame/ComPtr.h"
+#include "host/objects/CountingInvalidateSink.h"
+#include "host/objects/HostWindow.h"
+#include "host/objects/RecordingLogger.h"
+
+namespace OrvaDemo {
+
+class DecodeThread;
+
+class PlayerSession {
+public:
+    explicit PlayerSession(const PlayerOptions& options);
+    ~PlayerSession();
+
+    // 0 when everything worked, 1 otherwise (the reason is printed).
+    int Run();
+
+private:
+    bool CreateModuleObjects();
+    bool SetMediaType(const StreamFormat& format);
+    void ApplySettings();
+    void ReportWindow();
+    void Play(DecodeThread& decoder);
+    // Paints the picture into the next canvas and presents it.
+    bool Show(const Picture& picture, DecodeThread& decoder);
+    void ClearBars(OrvaMediaAPI::ICanvas* canvas);
+    // Takes every object through OnDeviceLost, ResetDevice and OnDeviceReset.
+    bool ResetDevice(DecodeThread& decoder);
+    bool Capture();
+    bool WriteReference();
+    void CountLogMessages();
+    // Records the first failure; always false.
+    bool Fail(const std::string& reason);
+    bool Check(int32_t result, const char* what);
+
+    PlayerOptions m_options;
+    std::unique_ptr<VideoSource> m_source;
+    OrvaPlayer::Host::HostWindow m_window;
+    OrvaPlayer::Host::RecordingLogger* m_logger;
+    OrvaMediaAPI::Impl::ComPtr<OrvaPlayer::Common::IAttributes> m_attributes;
+    OrvaMediaAPI::VideoDeviceFactory* m_factory = nullptr;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IVideoDevice> m_device;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::ICanvasChain> m_chain;
+    OrvaMediaAPI::Impl::ComPtr<OrvaPlayer::Host::CountingInvalidateSink> m_sink;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IImagePresenter> m_presenter;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IPresentLayer> m_layer;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IImageAdjustColor> m_adjust;
+    OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IVideoFrameProcesser> m_processer;
+    FrameQueue m_queue;
+    ProgressLine m_progress;
+
+    int64_t m_shown = 0;
+    int64_t m_dropped = 0;
+    int64_t m_lastShownIndex = -1;
+    int m_resets = 0;
+    bool m_windowClosed = false;
+    size_t m_logErrors = 0;
+    size_t m_logMessages = 0;
+    std::string m_failure;
+};
+
+}  // namespace OrvaDemo

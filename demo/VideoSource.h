@@ -1,0 +1,53 @@
+// Where the player's decoded frames come from: the built-in pattern or a
+// YUV4MPEG2 stream. A source describes its stream once and then hands out
+// one decoded frame (decoder record over planes the frame owns) at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "demo/Y4mReader.h"
+#include "host/objects/HostVideoFrame.h"
+
+namespace OrvaDemo {
+
+struct StreamFormat {
+    int width = 0;
+    int height = 0;
+    uint32_t rateNumerator = 30;
+    uint32_t rateDenominator = 1;
+    // Display aspect ratio; 0:0 when the picture's own shape is meant.
+    uint32_t aspectNumerator = 0;
+    uint32_t aspectDenominator = 0;
+    int32_t avFormat = 0;  // AV_FRAME_FORMAT_*
+    bool interlaced = false;
+    bool topFieldFirst = false;
+    std::string description;  // one line for the viewer
+};
+
+class VideoSource {
+public:
+    enum class Result { Frame, End, Error };
+
+    virtual ~VideoSource() = default;
+    // False with Error() saying why.
+    virtual bool Open() = 0;
+    virtual const StreamFormat& Format() const = 0;
+    // Frame `index` (0 for the first): *frame gets a new frame with one reference.
+    virtual Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) = 0;
+    virtual const std::string& Error() const = 0;
+
+protected:
+    // A new frame of the stream's format and size, and where its planes are.
+    OrvaPlayer::Host::HostVideoFrame* MakeFrame(PlaneTargets* planes) const {
+        const StreamFormat& format = Format();
+        auto* frame = OrvaPlayer::Host::HostVideoFrame::CreatePlanar(format.avFormat, format.width, format.height);
+        for (int i = 0; i < 3; ++i) {
+            planes->data[i] = frame->Plane(i);
+            planes->pitch[i] = frame->Pitch(i);
+        }
+        return frame;
+    }
+};
+
+}  // namespace OrvaDemo

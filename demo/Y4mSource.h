@@ -1,0 +1,34 @@
+// A YUV4MPEG2 stream (a file or standard input) as a video source.
+#pragma once
+
+#include <memory>
+
+#include "demo/FileByteSource.h"
+#include "demo/VideoSource.h"
+#include "demo/Y4mReader.h"
+
+namespace OrvaDemo {
+
+class Y4mSource final : public VideoSource {
+public:
+    explicit Y4mSource(std::string path);
+
+    bool Open() override;
+    const StreamFormat& Format() const override { return m_format; }
+    Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) override;
+    const std::string& Error() const override { return m_error; }
+
+    // Display aspect of a width x height picture of that pixel aspect, reduced;
+    // 0:0 for unknown or square pixels (the picture's own shape).
+    static void DisplayAspect(int width, int height, uint32_t pixelNumerator, uint32_t pixelDenominator,
+                              uint32_t* numerator, uint32_t* denominator);
+
+private:
+    std::string m_path;
+    FileByteSource m_file;
+    Y4mReader m_reader;
+    StreamFormat m_format;
+    std::string m_error;
+};
+
+}  // namespace OrvaDemo

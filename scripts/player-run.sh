@@ -1,0 +1,60 @@
+# Sourced by the players (demo.sh, play.sh) from the repository root, with
+# the player's arguments in ORVA_ARGS (an array) and the caller's folder in
+# ORVA_CALLER_DIR:
+#   - file names the viewer gave (--input, --capture, --reference) become
+#     absolute, since the demo runs in the build folder;
+#   - the scripts' own X screen is made large enough for the window asked for;
+#   - orva_player_run runs the demo and then names only the files this run wrote.
+
+orva_player_capture=""
+orva_player_reference=""
+
+orva_player_absolute() {
+  case "$1" in
+    -|/*) printf '%s' "$1" ;;
+    *) printf '%s/%s' "$ORVA_CALLER_DIR" "$1" ;;
+  esac
+}
+
+orva_player_prepare() {
+  local i size="1280x720"
+  for ((i = 0; i < ${#ORVA_ARGS[@]}; i++)); do
+    case "${ORVA_ARGS[i]}" in
+      --input|--capture|--reference)
+        if [ $((i + 1)) -lt ${#ORVA_ARGS[@]} ] && [ -n "${ORVA_ARGS[i + 1]}" ]; then
+          ORVA_ARGS[i + 1]=$(orva_player_absolute "${ORVA_ARGS[i + 1]}")
+          [ "${ORVA_ARGS[i]}" = --capture ] && orva_player_capture=${ORVA_ARGS[i + 1]}
+          [ "${ORVA_ARGS[i]}" = --reference ] && orva_player_reference=${ORVA_ARGS[i + 1]}
+        fi
+        i=$((i + 1)) ;;
+      --size) size="${ORVA_ARGS[i + 1]:-}"; i=$((i + 1)) ;;
+    esac
+  done
+  # Room for the window's frame and title bar around the client area; a size
+  # the demo will refuse anyway changes nothing.
+  if [ -z "${ORVA_SCREEN:-}" ] && [[ "$size" =~ ^([0-9]{1,5})x([0-9]{1,5})$ ]]; then
+    local width=$((10#${BASH_REMATCH[1]} + 64)) height=$((10#${BASH_REMATCH[2]} + 96))
+    [ "$width" -lt 1920 ] && width=1920
+    [ "$height" -lt 1080 ] && height=1080
+    export ORVA_SCREEN="${width}x${height}"
+  fi
+}
+
+# Runs the demo with ORVA_ARGS, standard input as given by the caller.
+orva_player_run() {
+  local marker status=0
+  marker=$(mktemp)
+  (cd "$BUILD_DIR/bin" && "$WINE" OrvaDemo.exe "${ORVA_ARGS[@]}") || status=$?
+  local file
+  for file in "$orva_player_capture" "$orva_player_reference"; do
+    [ -n "$file" ] && [ -f "$file" ] && [ "$file" -nt "$marker" ] || continue
+    echo "demo: picture saved as $file"
+    local png="${file%.*}.png"
+    if /usr/bin/python3 -c "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])" \
+        "$file" "$png" 2>/dev/null; then
+      echo "demo: also as $png"
+    fi
+  done
+  rm -f "$marker"
+  return $status
+}

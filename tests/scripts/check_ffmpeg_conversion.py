@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""Two frames converted by the module's video frame processer match FFmpeg's
+own BT.601 limited-range conversion of the same frames.
+
+Writes a 4:4:4 frame with detail in every plane and a 4:2:0 frame with
+smooth chroma, converts each with Debian's ffmpeg (swscale, BT.601 matrix,
+limited input range, full-range BGRA, chroma interpolated to every pixel),
+then runs the processer test of test_convert.exe under Wine with
+ORVA_FFMPEG_DIR set, which converts the same planes and writes its pictures
+beside them.
+
+Tolerances in 8-bit codes: 4:4:4 needs no chroma interpolation, so only
+rounding separates the two (2 at most, 0.1 on average). For 4:2:0, FFmpeg's
+bicubic chroma filter and the GPU's bilinear sampling differ on chroma
+slopes (5 at most, 1.2 on average)."""
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+WINE = "/usr/lib/wine/wine64"
+TEST_FILTER = "ProcesserFfmpegFrame.ConvertsTheScriptsFrames"
+WIDTH, HEIGHT = 96, 64
+LIMITS = {"yuv444p": (2, 0.1), "yuv420p": (5, 1.2)}
+
+
+def wave(t, span):
+    return abs(t % (2 * span) - span)
+
+
+def frames():
+    luma = bytes(16 + wave(x * 3 + y * 5, 219) for y in range(HEIGHT) for x in range(WIDTH))
+    # 4:4:4: every (Y, U, V) combination changes from pixel to pixel.
+    u444 = bytes(16 + (x * 11 + y * 3) % 225 for y in range(HEIGHT) for x in range(WIDTH))
+    v444 = bytes(16 + (x * 5 + y * 17) % 225 for y in range(HEIGHT) for x in range(WIDTH))
+    cw, ch = WIDTH // 2, HEIGHT // 2
+    u420 = bytes(16 + wave(x * 7 + y * 7, 224) for y in range(ch) for x in range(cw))
+    v420 = bytes(16 + wave(x * 7 + y * 14, 224) for y in range(ch) for x in range(cw))
+    return {"yuv444p": luma + u444 + v444, "yuv420p": luma + u420 + v420}
+
+
+def ffmpeg_bgra(folder, name):
+    source = folder / f"{name}.yuv"
+    target = folder / f"{name}.ffmpeg.bgra"
+    scale = ("scale=in_color_matrix=bt601:in_range=limited:out_range=full:"
+             "flags=bicubic+accurate_rnd+full_chroma_int+bitexact,format=bgra")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", name, "-s", f"{WIDTH}x{HEIGHT}",
+                    "-i", str(source), "-vf", scale, "-f", "rawvideo", str(target)], check=True)
+    return target.read_bytes()
+
+
+def main():
+    bin_dir = Path(sys.argv[1]).resolve()
+    env = dict(os.environ)
+    env.setdefault("WINEPREFIX", str(bin_dir.parent / "wineprefix"))
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "winedbg.exe=d;mscoree=d;mshtml=d")
+    if "DISPLAY" not in env:
+        print("no X display: run through scripts/test.sh")
+        return 1
+
+    failures = []
+    with tempfile.TemporaryDirectory() as name:
+        folder = Path(name)
+        references = {}
+        for fmt, planes in frames().items():
+            (folder / f"{fmt}.yuv").write_bytes(planes)
+            references[fmt] = ffmpeg_bgra(folder, fmt)
+        env["ORVA_FFMPEG_DIR"] = "Z:" + name.replace("/", "\\")
+        run = subprocess.run([WINE, str(bin_dir / "test_convert.exe"), f"--gtest_filter={TEST_FILTER}"],
+                             cwd=bin_dir, env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                             timeout=100)
+        if run.returncode != 0 or "[  PASSED  ] 1 test" not in run.stdout:
+            print(run.stdout[-4000:], run.stderr[-2000:])
+            print(f"the conversion test failed with {run.returncode}")
+            return 1
+        for fmt, reference in references.items():
+            path = folder / f"{fmt}.module.bgra"
+            if not path.exists():
+                failures.append(f"{fmt}: the module wrote no picture")
+                continue
+            module = path.read_bytes()
+            if len(module) != len(reference):
+                failures.append(f"{fmt}: {len(module)} bytes against FFmpeg's {len(reference)}")
+                continue
+            worst, total, where = 0, 0, 0
+            for i in range(0, len(module), 4):
+                d = max(abs(module[i + c] - reference[i + c]) for c in range(3))
+                total += d
+                if d > worst:
+                    worst, where = d, i // 4
+            mean = total / (WIDTH * HEIGHT)
+            limit, mean_limit = LIMITS[fmt]
+            print(f"{fmt}: largest difference {worst} (pixel {where % WIDTH}, {where // WIDTH}), mean {mean:.2f}")
+            if worst > limit or mean > mean_limit:
+                failures.append(f"{fmt}: difference {worst} / mean {mean:.2f} over {limit} / {mean_limit}")
+    if failures:
+        print("; ".join(failures))
+        return 1
+    print("the module's pictures match FFmpeg's conversion")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
