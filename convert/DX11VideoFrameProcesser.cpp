@@ -13,6 +13,7 @@
 #include "device/DX11VideoDevice.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/OwnObject.h"
 #include "image/DX11ImageFactory.h"
 
 ORVA_SOURCE_FILE(L"DX11VideoFrameProcesser");
@@ -39,7 +40,7 @@ int32_t DX11VideoFrameProcesser::CreateInstance(LoggerHolder&& logger, IVideoDev
 
 DX11VideoFrameProcesser::DX11VideoFrameProcesser(LoggerHolder&& logger, IVideoDevice* device, int32_t* result)
     : m_logger(std::move(logger)) {
-    auto* videoDevice = dynamic_cast<DX11VideoDevice*>(device);
+    auto* videoDevice = OwnObject<DX11VideoDevice>(device);
     ORVA_GUARD(videoDevice != nullptr, kConstructor);
     videoDevice->AddRef();
     m_spVideoDevice = std::shared_ptr<DX11VideoDevice>(videoDevice, [](DX11VideoDevice* d) { d->Release(); });

@@ -18,7 +18,7 @@ log="Testing/orva-ctest.log"
 mkdir -p Testing
 status=0
 ctest -j "$(nproc)" --output-on-failure --no-tests=error --repeat until-pass:2 "$@" 2>&1 | tee "$log" || status=$?
-retried=$(sed -n -E 's/^[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*.*/\1/p' "$log" | sort -u)
+retried=$(sed -n -E 's/^[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*/\1/p' "$log" | sort -u)
 if [ -n "$retried" ]; then
   echo "Tests that needed a second try:"
   for name in $retried; do

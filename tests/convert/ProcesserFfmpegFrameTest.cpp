@@ -19,7 +19,7 @@ using OrvaTest::HostVideoFrame;
 
 namespace {
 
-using ProcesserFfmpegFrame = OrvaTest::ProcesserFixture;
+using ScriptDrivenFfmpegFrame = OrvaTest::ProcesserFixture;
 
 constexpr int32_t kWidth = 96, kHeight = 64;
 
@@ -40,7 +40,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-TEST_F(ProcesserFfmpegFrame, ConvertsTheScriptsFrames) {
+TEST_F(ScriptDrivenFfmpegFrame, ConvertsTheScriptsFrames) {
     const char* folder = std::getenv("ORVA_FFMPEG_DIR");
     if (!folder) GTEST_SKIP() << "run by tests/scripts/check_ffmpeg_conversion.py";
     ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, kWidth, kHeight), 0);

@@ -13,6 +13,7 @@
 #include "OrvaServiceIds.h"
 #include "convert/YV12FrameConverter.h"
 #include "device/DX11VideoDevice.h"
+#include "frame/OwnObject.h"
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
@@ -131,7 +132,7 @@ TEST_F(Yv12ConverterFaults, AFailedNV12RepackFallsBackToThePainter) {
 using Yv12ConverterFaultsDeathTest = Yv12ConverterFaults;
 
 TEST_F(Yv12ConverterFaultsDeathTest, AnImageOfAnotherSizeIsFatal) {
-    auto* device = dynamic_cast<Impl::DX11VideoDevice*>(m_device.Get());
+    auto* device = Impl::OwnObject<Impl::DX11VideoDevice>(m_device.Get());
     ASSERT_NE(device, nullptr);
     int32_t result = -1;
     auto converter = std::make_shared<Impl::YV12FrameConverter>(Impl::LoggerHolder(), device, SIZE{32, 16}, &result);

@@ -20,7 +20,7 @@ import tempfile
 from pathlib import Path
 
 WINE = "/usr/lib/wine/wine64"
-TEST_FILTER = "ProcesserFfmpegFrame.ConvertsTheScriptsFrames"
+TEST_FILTER = "ScriptDrivenFfmpegFrame.ConvertsTheScriptsFrames"
 WIDTH, HEIGHT = 96, 64
 LIMITS = {"yuv444p": (2, 0.1), "yuv420p": (5, 1.2)}
 
