@@ -68,9 +68,12 @@ ffmpeg -nostdin -v error -i "$input" -map 0:v:0 -vf scale=out_range=tv:interl=-1
   -f yuv4mpegpipe - 2>"$ffmpeg_log" | orva_player_run
 statuses=("${PIPESTATUS[@]}")
 set -e
-grep -v -e "Broken pipe" "$ffmpeg_log" >&2 || true
+ffmpeg_errors=$(grep -v -e "Broken pipe" "$ffmpeg_log" || true)
 rm -f "$ffmpeg_log"
-if [ "${statuses[1]}" -ne 0 ] && [ "${statuses[0]}" -ne 0 ]; then
+[ -n "$ffmpeg_errors" ] && echo "$ffmpeg_errors" >&2
+# A player that stopped first (a refused option, --frames) closes the pipe:
+# ffmpeg's own failure is worth a line only when it said why.
+if [ "${statuses[1]}" -ne 0 ] && [ "${statuses[0]}" -ne 0 ] && [ -n "$ffmpeg_errors" ]; then
   echo "play: ffmpeg stopped with status ${statuses[0]} while decoding $name" >&2
 fi
 exit "${statuses[1]}"
