@@ -138,14 +138,23 @@ TEST_F(PresenterStages, SuperResolutionThatCannotBeSetUpEndsThePaint) {
 TEST_F(PresenterStages, SuperResolutionLeavesPicturesOfOtherFormatsToThePlainCopy) {
     // On an HDR10 canvas an SDR frame is PQ-coded first: the network, made
     // for 8-bit pictures, stands aside and the picture is still painted.
+    // Auto enhance stays out while super-resolution is on, whatever the format.
     Hand(SolidFrame(16, 12, 0xFFFFFFFF).Get());
-    PaintInto(32, 24);
-    ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
     ComPtr<DX11Canvas> canvas = MakeCanvas(32, 24, 0, DXGI_FORMAT_R10G10B10A2_UNORM);
     ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
-    const OrvaTest::Rgba centre = OrvaTest::DecodeR10G10B10A2(Read(canvas.Get()).Pixel32(16, 12));
+    const uint32_t plain = Read(canvas.Get()).Pixel32(16, 12);
+    const OrvaTest::Rgba centre = OrvaTest::DecodeR10G10B10A2(plain);
     EXPECT_NEAR(centre.r, 0.58, 0.02);
     EXPECT_NEAR(centre.g, 0.58, 0.02);
+
+    ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
+    ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+        EXPECT_EQ(Read(canvas.Get()).Pixel32(16, 12), plain) << "paint " << k;
+    }
+    EXPECT_EQ(m_companion->activated, 0);
+    EXPECT_EQ(m_companion->deactivated, 0);
 }
 
 // Switching super-resolution sets the stage up while another thread may be
