@@ -38,10 +38,13 @@ int32_t PresenterStages::EnableSuperResolution(bool enable, IImageFrame* outputF
 }
 
 void PresenterStages::SetAutoEnhance(bool enable, bool animate, IAutoEnhanceCallback* companion) {
-    if (enable != m_autoEnhanceOn) m_autoEnhanceChanged = true;
+    const bool wasOn = m_autoEnhanceOn;
+    if (enable != wasOn) m_autoEnhanceChanged = true;
     m_autoEnhanceOn = enable;
     if (companion != m_spCompanion.Get()) m_spCompanion = companion;
-    m_autoEnhance.SetEnabled(enable);
+    // Switching off what is already off starts no transition: it would
+    // enhance (or wipe out again) a picture for 60 frames nobody asked for.
+    if (enable || wasOn) m_autoEnhance.SetEnabled(enable);
     m_autoEnhance.SetAnimate(animate);
 }
 

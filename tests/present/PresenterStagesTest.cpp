@@ -216,6 +216,25 @@ TEST_F(PresenterStages, AutoEnhanceStretchesTheLevelsAndTheCompanionHearsEachSwi
     EXPECT_EQ(m_companion->activated, 1);
 }
 
+TEST_F(PresenterStages, SwitchingOffWhatIsOffLeavesThePictureAlone) {
+    Hand(SolidFrame(64, 36, 0xFF808080).Get());
+    const CpuPicture plain(64, 36, 0xFF808080);
+    // On a new presenter, and again once a switch-off has run its course.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(m_presenter->SetAutoEnhance(0, 0, m_companion.Get()), 0);
+        for (int k = 0; k < 10; ++k)
+            ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), plain, 0)) << "round " << round << ", paint " << k;
+        if (round == 1) break;
+        ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+        ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1)) << "on";
+        ASSERT_EQ(m_presenter->SetAutoEnhance(0, 0, m_companion.Get()), 0);
+        for (int k = 0; k < 61; ++k) PaintInto(64, 36);
+        ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), plain, 0)) << "run out";
+    }
+    EXPECT_EQ(m_companion->activated, 1);
+    EXPECT_EQ(m_companion->deactivated, 1);
+}
+
 TEST_F(PresenterStages, AnimatedSwitchWipesFromTheLeftWithABoundaryLine) {
     Hand(SolidFrame(200, 2, 0xFF808080).Get());
     ASSERT_EQ(m_presenter->SetAutoEnhance(1, 1, m_companion.Get()), 0);
