@@ -74,13 +74,18 @@ int32_t PresenterStages::DrawIntoOutputFrame(ID3D11Texture2D* picture, ID3D11Ren
     } else if (m_autoEnhanceChanged) {
         TellCompanion(false);
     }
-    return DrawWhole(picture, view, size, enhanced ? m_autoEnhance.PixelShader() : nullptr);
+    if (!enhanced) return DrawWhole(picture, view, size, nullptr);
+    // The constants are bound again with the draw: between Process and here
+    // the context is free, and another pass (the companion's, another
+    // thread's) may have put its own at b0.
+    return DrawWhole(picture, view, size, m_autoEnhance.PixelShader(), m_autoEnhance.Constants());
 }
 
 int32_t PresenterStages::DrawWhole(ID3D11Texture2D* picture, ID3D11RenderTargetView* view, SIZE size,
-                                   ID3D11PixelShader* program) {
+                                   ID3D11PixelShader* program, ID3D11Buffer* constants) {
     const RECT whole{0, 0, size.cx, size.cy};
-    const int32_t qr = m_device.Draw(picture, kPlainTexCoords, view, whole, size, size, program, false);
+    const int32_t qr =
+        m_device.Draw(picture, kPlainTexCoords, view, whole, size, size, program, false, nullptr, constants);
     if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
     return qr;
 }

@@ -11,6 +11,7 @@
 #include "IAutoEnhanceCallback.h"
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/MultithreadLock.h"
 #include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
@@ -31,10 +32,14 @@ namespace {
 class TestCompanion final : public OrvaPlayer::Common::HostUnknown<IAutoEnhanceCallback, IID_IUnknown> {
 public:
     static TestCompanion* Create() { return new TestCompanion(); }
-    void ORVA_CALL OnAutoEnhanceActivated() override { ++activated; }
+    void ORVA_CALL OnAutoEnhanceActivated() override {
+        ++activated;
+        if (onActivated) onActivated();
+    }
     void ORVA_CALL OnAutoEnhanceDeactivated() override { ++deactivated; }
     int activated = 0;
     int deactivated = 0;
+    std::function<void()> onActivated;
 };
 
 class PresenterStages : public PresenterFixture {
@@ -213,6 +218,25 @@ TEST_F(PresenterStages, AutoEnhanceStretchesTheLevelsAndTheCompanionHearsEachSwi
     EXPECT_EQ(m_companion->deactivated, 1);
     PaintInto(64, 36);
     EXPECT_EQ(m_companion->deactivated, 1);
+    EXPECT_EQ(m_companion->activated, 1);
+}
+
+TEST_F(PresenterStages, EnhancedDrawUsesItsOwnLevelsWhateverWasBoundMeanwhile) {
+    // The companion hears of the switch between the analysis and the
+    // enhanced draw, and puts constants of its own at b0 (levels 0 and 0.5),
+    // as any pass on the shared context may.
+    ComPtr<ID3D11Buffer> foreign;
+    const float levels[4] = {0.0f, 0.5f, 1.0f, 0.0f};
+    ASSERT_HRESULT_SUCCEEDED(CreateConstantBuffer(Device(), sizeof(levels), &foreign));
+    m_companion->onActivated = [&] {
+        MultithreadLock lock(Context());
+        ASSERT_HRESULT_SUCCEEDED(WriteConstantBuffer(Context(), foreign.Get(), levels, sizeof(levels)));
+        ID3D11Buffer* buffer = foreign.Get();
+        Context()->PSSetConstantBuffers(0, 1, &buffer);
+    };
+    Hand(SolidFrame(64, 36, 0xFF808080).Get());
+    ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1));
     EXPECT_EQ(m_companion->activated, 1);
 }
 
