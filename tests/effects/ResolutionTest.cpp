@@ -242,7 +242,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
             g_texturesBeforeFailure = c.before;
             EXPECT_EQ(stage.Init(m_gpu.Device(), 8, 6), c.expected);
         }
-        EXPECT_TRUE(Log().Contains(c.message));
+        EXPECT_TRUE(LoggedError(L"DX11Resolution", L"Resolution::Init", c.message));
         EXPECT_EQ(stage.GetSize().cx, 0);
         EXPECT_EQ(stage.GetSize().cy, 0);
         // The next set-up succeeds.
