@@ -39,6 +39,8 @@ public:
     int32_t Process();
 
     ID3D11PixelShader* PixelShader() const { return m_spPixelShader.Get(); }
+    // The constants the last successful Process wrote, for PixelShader.
+    ID3D11Buffer* Constants() const { return m_spConstantBuffer.Get(); }
     ID3D11RenderTargetView* AnalysisView() const { return m_spAnalysisView.Get(); }
     RECT AnalysisRect() const { return m_analysisRect; }
     bool IsInitialized() const { return m_initialized; }

@@ -80,7 +80,7 @@ int32_t PresenterDevice::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot
 
 int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target,
                               const RECT& dest, SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader,
-                              bool blend, const wchar_t* function) const {
+                              bool blend, const wchar_t* function, ID3D11Buffer* constants) const {
     const wchar_t* logAs = function ? function : kDraw;
     ComPtr<ID3D11Device> sourceDevice;
     source->GetDevice(sourceDevice.GetAddressOf());
@@ -120,6 +120,7 @@ int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords
     pass.vertices = vertices.Get();
     pass.views = view.GetAddressOfConst();
     pass.viewCount = 1;
+    pass.constants = constants;
     pass.target = target;
     pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
     pass.blend = blend ? m_spBlendState.Get() : nullptr;

@@ -33,10 +33,10 @@ public:
     // One quad from `source` into `dest` of a target of `targetSize`; a null
     // pixel program means TEXTUREMAPPS. A source made on another device
     // draws nothing and counts as done. Failures are logged under `function`,
-    // or under Draw's own name.
+    // or under Draw's own name. `constants`, when given, go to pixel slot b0.
     int32_t Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target, const RECT& dest,
                  SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader, bool blend,
-                 const wchar_t* function = nullptr) const;
+                 const wchar_t* function = nullptr, ID3D11Buffer* constants = nullptr) const;
 
     ID3D11InputLayout* InputLayout() const { return m_spInputLayout.Get(); }
     ID3D11VertexShader* TextureMapVS() const { return m_spTextureMapVS.Get(); }

@@ -38,10 +38,13 @@ int32_t PresenterStages::EnableSuperResolution(bool enable, IImageFrame* outputF
 }
 
 void PresenterStages::SetAutoEnhance(bool enable, bool animate, IAutoEnhanceCallback* companion) {
-    if (enable != m_autoEnhanceOn) m_autoEnhanceChanged = true;
+    const bool wasOn = m_autoEnhanceOn;
+    if (enable != wasOn) m_autoEnhanceChanged = true;
     m_autoEnhanceOn = enable;
     if (companion != m_spCompanion.Get()) m_spCompanion = companion;
-    m_autoEnhance.SetEnabled(enable);
+    // Switching off what is already off starts no transition: it would
+    // enhance (or wipe out again) a picture for 60 frames nobody asked for.
+    if (enable || wasOn) m_autoEnhance.SetEnabled(enable);
     m_autoEnhance.SetAnimate(animate);
 }
 
@@ -60,7 +63,9 @@ int32_t PresenterStages::DrawIntoOutputFrame(ID3D11Texture2D* picture, ID3D11Ren
     D3D11_TEXTURE2D_DESC desc = {};
     picture->GetDesc(&desc);
     // The network reads 8-bit pictures only; others are scaled as they are.
+    // Either way auto enhance stands aside while super-resolution is on.
     if (m_superResolutionOn && desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM) return DrawDoubled(picture, desc, view, size);
+    if (m_superResolutionOn) return DrawWhole(picture, view, size, nullptr);
 
     const bool enhanced = AnalyseForEnhancement(picture);
     if (enhanced) {
@@ -69,9 +74,18 @@ int32_t PresenterStages::DrawIntoOutputFrame(ID3D11Texture2D* picture, ID3D11Ren
     } else if (m_autoEnhanceChanged) {
         TellCompanion(false);
     }
+    if (!enhanced) return DrawWhole(picture, view, size, nullptr);
+    // The constants are bound again with the draw: between Process and here
+    // the context is free, and another pass (the companion's, another
+    // thread's) may have put its own at b0.
+    return DrawWhole(picture, view, size, m_autoEnhance.PixelShader(), m_autoEnhance.Constants());
+}
+
+int32_t PresenterStages::DrawWhole(ID3D11Texture2D* picture, ID3D11RenderTargetView* view, SIZE size,
+                                   ID3D11PixelShader* program, ID3D11Buffer* constants) {
     const RECT whole{0, 0, size.cx, size.cy};
-    const int32_t qr = m_device.Draw(picture, kPlainTexCoords, view, whole, size, size,
-                                     enhanced ? m_autoEnhance.PixelShader() : nullptr, false);
+    const int32_t qr =
+        m_device.Draw(picture, kPlainTexCoords, view, whole, size, size, program, false, nullptr, constants);
     if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
     return qr;
 }
@@ -92,10 +106,7 @@ int32_t PresenterStages::DrawDoubled(ID3D11Texture2D* picture, const D3D11_TEXTU
         if (m_superResolution.Init(m_device.Device(), width, height) < 0) return ERR_STAGE_RESOURCES;
     }
     m_superResolution.Process(picture, doubled.Get());
-    const RECT whole{0, 0, size.cx, size.cy};
-    qr = m_device.Draw(doubled.Get(), kPlainTexCoords, view, whole, size, size, nullptr, false);
-    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
-    return qr;
+    return DrawWhole(doubled.Get(), view, size, nullptr);
 }
 
 bool PresenterStages::AnalyseForEnhancement(ID3D11Texture2D* picture) {

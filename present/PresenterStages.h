@@ -53,6 +53,9 @@ private:
     // draw can be used.
     bool AnalyseForEnhancement(ID3D11Texture2D* picture);
     void TellCompanion(bool activated);
+    // `picture` over the whole output frame; a null program is the plain copy.
+    int32_t DrawWhole(ID3D11Texture2D* picture, ID3D11RenderTargetView* view, SIZE size, ID3D11PixelShader* program,
+                      ID3D11Buffer* constants = nullptr);
 
     const LoggerHolder& m_logger;
     const PresenterDevice& m_device;

@@ -232,7 +232,8 @@ TEST_F(AutoEnhanceStage, TexturesAndMapsThatFailAreReportedWithTheirCodes) {
         }
         char text[64];
         std::snprintf(text, sizeof(text), "ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", unsigned(c.failure));
-        EXPECT_TRUE(Log().Contains(std::wstring(text, text + std::strlen(text))));
+        EXPECT_TRUE(LoggedError(L"DX11AutoEnhance", L"DX11AutoEnhance::CreateBeAnalyzedTexture",
+                                std::wstring(text, text + std::strlen(text))));
         EXPECT_EQ(stage.Process(), ERR_NOT_INITIALIZED);
         EXPECT_EQ(stage.CreateBeAnalyzedTexture(), 0);
     }
@@ -244,7 +245,7 @@ TEST_F(AutoEnhanceStage, TexturesAndMapsThatFailAreReportedWithTheirCodes) {
         VtablePatch patch(m_gpu.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap));
         EXPECT_EQ(stage.Process(), ERR_MAP);
     }
-    EXPECT_TRUE(Log().Contains(L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
+    EXPECT_TRUE(LoggedError(L"DX11AutoEnhance", L"DX11AutoEnhance::Process", L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
     EXPECT_EQ(stage.Process(), 0);
 }
 

@@ -107,7 +107,9 @@ TEST(LevelAnalysisFunctions, PointsComeFromTheRunningSumsBeyondThreeTimesTwoThir
     const Points raw = LevelAnalysis::RawPoints(histogram, 512, 512);
     EXPECT_EQ(raw.black, 18);                       // 21 x 0.9 = 18.9
     EXPECT_EQ(raw.white, 255 - int(25 * 0.6));      // 240
-    // A white point below the black one gives the full range.
+    // All entries at one value: both points come from it. (The clamps keep
+    // white at 130 or above and black at 100 or below, so white never ends
+    // below black.)
     Histogram narrow{};
     narrow[90] = 786432;
     const Points full = LevelAnalysis::RawPoints(narrow, 8, 8);
@@ -116,9 +118,9 @@ TEST(LevelAnalysisFunctions, PointsComeFromTheRunningSumsBeyondThreeTimesTwoThir
     Histogram inverted{};
     inverted[0] = 10;
     inverted[255] = 10;
-    const Points refused = LevelAnalysis::RawPoints(inverted, 1, 1);  // T = 0
-    EXPECT_EQ(refused.black, 0);
-    EXPECT_EQ(refused.white, 255);
+    const Points ends = LevelAnalysis::RawPoints(inverted, 1, 1);  // T = 0: the first entry passes it
+    EXPECT_EQ(ends.black, 0);
+    EXPECT_EQ(ends.white, 255);
 }
 
 TEST(LevelAnalysisFunctions, SmoothingMovesAPointAsFarAsItsShareDiffersFromOnePercent) {

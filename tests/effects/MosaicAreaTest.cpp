@@ -193,7 +193,7 @@ TEST_F(MosaicStage, ANewDeviceGetsItsOwnProgramsAndAFailedMapStopsThePasses) {
         VtablePatch patch(second.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap));
         EXPECT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), ERR_MAP);
     }
-    EXPECT_TRUE(Log().Contains(L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
+    EXPECT_TRUE(LoggedError(L"DX11MosaicArea", L"DX11MosaicArea::Process", L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
 }
 
 TEST_F(MosaicStage, TargetOfAnotherSizeIsABrokenPromise) {

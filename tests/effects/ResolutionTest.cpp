@@ -66,15 +66,15 @@ TEST(ResolutionModelTables, KernelIsSymmetricSumsToOneAndIsMirroredPerBranch) {
     EXPECT_EQ(Model::Weight(0, 6, 6), 0.001396696f);
 }
 
-TEST(ResolutionModelTables, ConstantBuffersHoldTransposedBlocksAndTheSize) {
+TEST(ResolutionModelTables, ConstantBuffersHoldEveryWeightOfTheTableTransposedAndTheSize) {
     for (int k = 0; k < 4; ++k) {
         const ConvolutionConstants constants = Model::BranchConstants(k, 320, 180);
         const float* floats = reinterpret_cast<const float*>(&constants);
         for (int tap = 0; tap < 48; ++tap) {
             const int block = tap / 16, i = (tap % 16) / 4, j = tap % 4;
-            EXPECT_EQ(floats[16 * block + 4 * j + i], Model::Weight(k, tap / 7, tap % 7)) << "branch " << k << " tap " << tap;
+            EXPECT_EQ(floats[16 * block + 4 * j + i], NetworkWeight(k, tap / 7, tap % 7)) << "branch " << k << " tap " << tap;
         }
-        EXPECT_EQ(floats[48], Model::Weight(k, 6, 6));
+        EXPECT_EQ(floats[48], NetworkWeight(k, 6, 6));
         EXPECT_EQ(floats[49], 320.0f);
         EXPECT_EQ(floats[50], 180.0f);
     }
@@ -242,7 +242,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
             g_texturesBeforeFailure = c.before;
             EXPECT_EQ(stage.Init(m_gpu.Device(), 8, 6), c.expected);
         }
-        EXPECT_TRUE(Log().Contains(c.message));
+        EXPECT_TRUE(LoggedError(L"DX11Resolution", L"Resolution::Init", c.message));
         EXPECT_EQ(stage.GetSize().cx, 0);
         EXPECT_EQ(stage.GetSize().cy, 0);
         // The next set-up succeeds.

@@ -15,6 +15,20 @@ void StageFixture::SetUp() {
 
 LoggerHolder StageFixture::Logger() const { return LoggerHolder::FromAttributes(m_logging.Attributes()); }
 
+::testing::AssertionResult StageFixture::LoggedError(const wchar_t* file, const std::wstring& operation,
+                                                    const std::wstring& text) const {
+    const std::wstring function = L"OrvaMediaAPI::Impl::" + operation;
+    std::string seen;
+    for (const auto& message : Log().Messages()) {
+        if (message.level == 1 && message.file == file && message.function == function && message.text == text)
+            return ::testing::AssertionSuccess();
+        seen += " [" + std::to_string(message.level) + " " + std::string(message.file.begin(), message.file.end()) + " " +
+                std::string(message.function.begin(), message.function.end()) + ": " +
+                std::string(message.text.begin(), message.text.end()) + "]";
+    }
+    return ::testing::AssertionFailure() << "not logged; seen:" << seen;
+}
+
 ComPtr<ID3D11Texture2D> StageFixture::Texture(const CpuPicture& picture, D3DTestDevice* gpu) {
     gpu = gpu ? gpu : &m_gpu;
     return gpu->CreateTexture(UINT(picture.width), UINT(picture.height), DXGI_FORMAT_B8G8R8A8_UNORM, picture.pixels.data());

@@ -7,6 +7,8 @@
 
 #include <d3d11.h>
 
+#include <string>
+
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 #include "tests/support/CpuPicture.h"
@@ -21,6 +23,10 @@ protected:
 
     OrvaMediaAPI::Impl::LoggerHolder Logger() const;
     OrvaPlayer::Host::RecordingLogger& Log() const { return m_logging.Logger(); }
+    // A level-1 message with exactly this text from this source file and
+    // operation (the part after "OrvaMediaAPI::Impl::").
+    ::testing::AssertionResult LoggedError(const wchar_t* file, const std::wstring& operation,
+                                           const std::wstring& text) const;
 
     // A shader-resource and render-target texture (B8G8R8A8 unless told).
     ComPtr<ID3D11Texture2D> Texture(const CpuPicture& picture, D3DTestDevice* gpu = nullptr);

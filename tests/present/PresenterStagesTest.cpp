@@ -11,6 +11,7 @@
 #include "IAutoEnhanceCallback.h"
 #include "OrvaResultCodes.h"
 #include "frame/LoggerHolder.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/MultithreadLock.h"
 #include "present/DX11Presenter.h"
 #include "tests/present/PresenterFixture.h"
@@ -31,10 +32,14 @@ namespace {
 class TestCompanion final : public OrvaPlayer::Common::HostUnknown<IAutoEnhanceCallback, IID_IUnknown> {
 public:
     static TestCompanion* Create() { return new TestCompanion(); }
-    void ORVA_CALL OnAutoEnhanceActivated() override { ++activated; }
+    void ORVA_CALL OnAutoEnhanceActivated() override {
+        ++activated;
+        if (onActivated) onActivated();
+    }
     void ORVA_CALL OnAutoEnhanceDeactivated() override { ++deactivated; }
     int activated = 0;
     int deactivated = 0;
+    std::function<void()> onActivated;
 };
 
 class PresenterStages : public PresenterFixture {
@@ -138,14 +143,23 @@ TEST_F(PresenterStages, SuperResolutionThatCannotBeSetUpEndsThePaint) {
 TEST_F(PresenterStages, SuperResolutionLeavesPicturesOfOtherFormatsToThePlainCopy) {
     // On an HDR10 canvas an SDR frame is PQ-coded first: the network, made
     // for 8-bit pictures, stands aside and the picture is still painted.
+    // Auto enhance stays out while super-resolution is on, whatever the format.
     Hand(SolidFrame(16, 12, 0xFFFFFFFF).Get());
-    PaintInto(32, 24);
-    ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
     ComPtr<DX11Canvas> canvas = MakeCanvas(32, 24, 0, DXGI_FORMAT_R10G10B10A2_UNORM);
     ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
-    const OrvaTest::Rgba centre = OrvaTest::DecodeR10G10B10A2(Read(canvas.Get()).Pixel32(16, 12));
+    const uint32_t plain = Read(canvas.Get()).Pixel32(16, 12);
+    const OrvaTest::Rgba centre = OrvaTest::DecodeR10G10B10A2(plain);
     EXPECT_NEAR(centre.r, 0.58, 0.02);
     EXPECT_NEAR(centre.g, 0.58, 0.02);
+
+    ASSERT_EQ(m_presenter->EnableSuperResolution(1), 1);
+    ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+        EXPECT_EQ(Read(canvas.Get()).Pixel32(16, 12), plain) << "paint " << k;
+    }
+    EXPECT_EQ(m_companion->activated, 0);
+    EXPECT_EQ(m_companion->deactivated, 0);
 }
 
 // Switching super-resolution sets the stage up while another thread may be
@@ -205,6 +219,44 @@ TEST_F(PresenterStages, AutoEnhanceStretchesTheLevelsAndTheCompanionHearsEachSwi
     PaintInto(64, 36);
     EXPECT_EQ(m_companion->deactivated, 1);
     EXPECT_EQ(m_companion->activated, 1);
+}
+
+TEST_F(PresenterStages, EnhancedDrawUsesItsOwnLevelsWhateverWasBoundMeanwhile) {
+    // The companion hears of the switch between the analysis and the
+    // enhanced draw, and puts constants of its own at b0 (levels 0 and 0.5),
+    // as any pass on the shared context may.
+    ComPtr<ID3D11Buffer> foreign;
+    const float levels[4] = {0.0f, 0.5f, 1.0f, 0.0f};
+    ASSERT_HRESULT_SUCCEEDED(CreateConstantBuffer(Device(), sizeof(levels), &foreign));
+    m_companion->onActivated = [&] {
+        MultithreadLock lock(Context());
+        ASSERT_HRESULT_SUCCEEDED(WriteConstantBuffer(Context(), foreign.Get(), levels, sizeof(levels)));
+        ID3D11Buffer* buffer = foreign.Get();
+        Context()->PSSetConstantBuffers(0, 1, &buffer);
+    };
+    Hand(SolidFrame(64, 36, 0xFF808080).Get());
+    ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1));
+    EXPECT_EQ(m_companion->activated, 1);
+}
+
+TEST_F(PresenterStages, SwitchingOffWhatIsOffLeavesThePictureAlone) {
+    Hand(SolidFrame(64, 36, 0xFF808080).Get());
+    const CpuPicture plain(64, 36, 0xFF808080);
+    // On a new presenter, and again once a switch-off has run its course.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(m_presenter->SetAutoEnhance(0, 0, m_companion.Get()), 0);
+        for (int k = 0; k < 10; ++k)
+            ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), plain, 0)) << "round " << round << ", paint " << k;
+        if (round == 1) break;
+        ASSERT_EQ(m_presenter->SetAutoEnhance(1, 0, m_companion.Get()), 0);
+        ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), CpuPicture(64, 36, 0xFF6E6E6E), 1)) << "on";
+        ASSERT_EQ(m_presenter->SetAutoEnhance(0, 0, m_companion.Get()), 0);
+        for (int k = 0; k < 61; ++k) PaintInto(64, 36);
+        ASSERT_TRUE(OrvaTest::MatchesPicture(PaintInto(64, 36), plain, 0)) << "run out";
+    }
+    EXPECT_EQ(m_companion->activated, 1);
+    EXPECT_EQ(m_companion->deactivated, 1);
 }
 
 TEST_F(PresenterStages, AnimatedSwitchWipesFromTheLeftWithABoundaryLine) {

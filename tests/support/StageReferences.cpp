@@ -3,11 +3,29 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/ResolutionModel.h"
-
 namespace OrvaTest {
 
-namespace Model = OrvaMediaAPI::Impl::ResolutionModel;
+namespace {
+// Written out from the model's table, apart from the module's own copy.
+const float kKernel[7][7] = {
+    {0.001928294f, 0.002577463f, -0.005082808f, -0.003361297f, -0.0002020449f, 0.001028913f, 0.002101256f},
+    {0.002577463f, 0.04129731f, -0.03250126f, -0.06936529f, 0.09201555f, -0.03749729f, 0.003863284f},
+    {-0.005082808f, -0.03250126f, -0.03544685f, 0.100092f, -0.1118685f, -0.02857948f, -0.0059922f},
+    {-0.003361297f, -0.06936529f, 0.100092f, 2.111302f, -0.7130178f, 0.2298015f, -0.00584129f},
+    {-0.0002020449f, 0.09201555f, -0.1118685f, -0.7130178f, 0.1878843f, -0.03786161f, -0.0003661105f},
+    {0.001028913f, -0.03749729f, -0.02857948f, 0.2298015f, -0.03786161f, -0.07426294f, 0.003007814f},
+    {0.002101256f, 0.003863284f, -0.0059922f, -0.00584129f, -0.0003661105f, 0.003007814f, 0.001396696f},
+};
+}  // namespace
+
+float NetworkWeight(int branch, int row, int column) {
+    switch (branch) {
+        case 1: return kKernel[6 - row][column];
+        case 2: return kKernel[row][6 - column];
+        case 3: return kKernel[6 - row][6 - column];
+        default: return kKernel[row][column];
+    }
+}
 
 NetworkReference EvaluateNetwork(const CpuPicture& input) {
     const int w = input.width, h = input.height;
@@ -18,10 +36,10 @@ NetworkReference EvaluateNetwork(const CpuPicture& input) {
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 float sum[3] = {0, 0, 0};
-                for (int n = 0; n < Model::kTaps; ++n) {
+                for (int n = 0; n < 49; ++n) {
                     const int r = n / 7, c = n % 7;
                     const Texel t = input.Sample(x + 0.5 + (c - 2.5), y + 0.5 + (r - 2.5));
-                    const float weight = Model::Weight(k, r, c);
+                    const float weight = NetworkWeight(k, r, c);
                     for (int ch = 0; ch < 3; ++ch) sum[ch] += weight * t[ch];
                 }
                 branch.At(x, y) = Pack(Texel{sum[0], sum[1], sum[2], 1.0f});

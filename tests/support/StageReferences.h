@@ -8,6 +8,11 @@
 
 namespace OrvaTest {
 
+// The doubling network's weight of kernel entry (row, column) of a branch,
+// from its published table: branch 0 as listed, 1 upside down, 2 left to
+// right, 3 both.
+float NetworkWeight(int branch, int row, int column);
+
 // The doubling network: per branch 49 bilinear taps on the texel corners,
 // saturate, store in 8 bits, double bilinearly, store again; the output
 // pixel (x, y) comes from branch (x mod 2) + 2 (y mod 2).
