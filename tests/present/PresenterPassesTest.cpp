@@ -372,6 +372,12 @@ HRESULT STDMETHODCALLTYPE CountedTexture(ID3D11Device* device, const D3D11_TEXTU
     return CountedSlot::Original<decltype(&CountedTexture)>()(device, desc, data, texture);
 }
 
+HRESULT STDMETHODCALLTYPE CountedPixelShader(ID3D11Device* device, const void* code, SIZE_T size,
+                                             ID3D11ClassLinkage* linkage, ID3D11PixelShader** shader) {
+    if (CountedSlot::Refuses()) return NoPixelShader(device, code, size, linkage, shader);
+    return CountedSlot::Original<decltype(&CountedPixelShader)>()(device, code, size, linkage, shader);
+}
+
 HRESULT STDMETHODCALLTYPE CountedTargetView(ID3D11Device* device, ID3D11Resource* resource,
                                             const D3D11_RENDER_TARGET_VIEW_DESC* desc, ID3D11RenderTargetView** view) {
     if (!CountedSlot::Refuses()) return CountedSlot::Original<decltype(&CountedTargetView)>()(device, resource, desc, view);
@@ -547,12 +553,19 @@ TEST_F(PresenterPasses, ProgramsAreMadeOnceAndAgainAfterADeviceReset) {
                     },
                     2, "deinterlaced");
     };
-    paintBoth();
-    paintBoth();
+    // Pixel programs made during the paints: the two passes' own, once per device.
+    auto programsMadeBy = [&](const std::function<void()>& paints) {
+        CountedSlot counted(Device(), OrvaTest::Slots::Device::kCreatePixelShader,
+                            reinterpret_cast<void*>(&CountedPixelShader), 0);
+        paints();
+        return CountedSlot::calls;
+    };
+    EXPECT_EQ(programsMadeBy(paintBoth), 2);
+    EXPECT_EQ(programsMadeBy(paintBoth), 0);
     m_layer->OnDeviceLost();
     ASSERT_EQ(m_video->ResetDevice(), 0);
     m_layer->OnDeviceReset();
-    paintBoth();
+    EXPECT_EQ(programsMadeBy(paintBoth), 2);
     EXPECT_FALSE(m_logging.Logger().Contains(L"failed"));
 }
 
