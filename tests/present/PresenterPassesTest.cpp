@@ -128,6 +128,13 @@ uint32_t HdrCode(UINT x, UINT y) {
 
 Rgba Bgra(uint32_t pixel) { return OrvaTest::DecodeB8G8R8A8(pixel); }
 
+// The expected pictures of the pattern frames: HDR10 codes as they are and
+// tone-mapped, 8-bit rows as they are and PQ-coded.
+Rgba HdrAsGiven(UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }
+Rgba HdrToneMapped(UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(HdrAsGiven(x, y)); }
+Rgba RowsAsGiven(UINT x, UINT y) { return Bgra(RowColour(x, y)); }
+Rgba RowsPqCoded(UINT x, UINT y) { return OrvaTest::Sdr2HdrReference(RowsAsGiven(x, y)); }
+
 // The deinterlaced picture as the two draws make it: each row of the
 // half-height intermediate is the average of a pair of source rows, and the
 // result samples the intermediate bilinearly (clamped) at the row's centre.
@@ -199,9 +206,7 @@ TEST_F(PresenterPasses, HdrFrameOn8BitCanvasIsToneMappedAndTheHostReceivesItsRec
         m_notify->records.clear();
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << "canvas format " << c.canvas;
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "tone-mapped");
+        ExpectImage(Read(canvas.Get()), HdrToneMapped, 2, "tone-mapped");
         ASSERT_EQ(m_notify->records.size(), c.notify ? 1u : 0u);
         if (c.notify) {
             const Hdr10MetaData expected = SampleRecord();
@@ -258,10 +263,8 @@ TEST_F(PresenterPasses, InterlacedFrameIsBlendedByLinePairsAndStretchedBack) {
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         const UINT height = c.height;
         ExpectImage(Read(canvas.Get()),
-                    [height](UINT x, UINT y) {
-                        return Deinterlaced([](UINT sx, UINT sy) { return Bgra(RowColour(sx, sy)); }, x, y, height);
-                    },
-                    2, c.height % 2 ? "odd height" : "even height");
+                    [height](UINT x, UINT y) { return Deinterlaced(RowsAsGiven, x, y, height); }, 2,
+                    c.height % 2 ? "odd height" : "even height");
     }
 }
 
@@ -272,7 +275,7 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
     Hand(frame.Get());
     ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
     EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-    ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return Bgra(RowColour(x, y)); }, 1, "progressive");
+    ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "progressive");
 }
 
 // The deinterlacing pass reads the input frame, whose format is not the
@@ -280,31 +283,27 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
 // target the failed pass left unwritten).
 TEST_F(PresenterPasses, FrameNeedingBothPassesShowsTheConvertedPicture) {
     const UINT w = 32, h = 16;
-    RegisterNotify();
-    {
-        Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_FORMAT_MISMATCH_10BIT);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "HDR frame on SDR canvas");
-    }
-    {
-        Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Sdr2HdrReference(Bgra(RowColour(x, y))); }, 3,
-                    "SDR frame on HDR10 canvas");
-    }
-    {
+    const struct {
+        const char* what;
+        DXGI_FORMAT frame, canvas;
+        int32_t result;
+        Rgba (*expected)(UINT x, UINT y);
+        float steps;
+    } cases[] = {
+        {"HDR frame on SDR canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, ERR_FORMAT_MISMATCH_10BIT,
+         HdrToneMapped, 2},
+        {"SDR frame on HDR10 canvas", DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, RowsPqCoded, 3},
         // HDR10 on HDR10 needs only the deinterlacing, which takes 8-bit
         // pictures alone: the frame is drawn as it is.
-        Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }, 1,
-                    "HDR frame on HDR10 canvas");
+        {"HDR frame on HDR10 canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, HdrAsGiven, 1},
+    };
+    RegisterNotify();
+    for (const auto& c : cases) {
+        const bool hdr = c.frame == DXGI_FORMAT_R10G10B10A2_UNORM;
+        Hand(Frame(c.frame, w, h, hdr ? HdrCode : RowColour, true).Get());
+        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
+        EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << c.what;
+        ExpectImage(Read(canvas.Get()), c.expected, c.steps, c.what);
     }
 }
 
@@ -412,13 +411,10 @@ TEST_F(PresenterPasses, AFailedPassKeepsThePictureItWasGiven) {
             EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         }
         EXPECT_TRUE(m_logging.Logger().Contains(L"CreatePixelShader failed: hr = 0x80004005"));
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }, 1,
-                    "unconverted");
+        ExpectImage(Read(canvas.Get()), HdrAsGiven, 1, "unconverted");
         // The program is made once the platform allows it.
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "converted");
+        ExpectImage(Read(canvas.Get()), HdrToneMapped, 2, "converted");
     }
     {
         // The intermediate of the deinterlacing cannot be made (the pass's
@@ -433,7 +429,7 @@ TEST_F(PresenterPasses, AFailedPassKeepsThePictureItWasGiven) {
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         EXPECT_EQ(CountedSlot::calls, 2);
         EXPECT_TRUE(m_logging.Logger().Contains(L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"));
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return Bgra(RowColour(x, y)); }, 1, "interlaced as given");
+        ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "interlaced as given");
     }
 }
 
@@ -541,17 +537,12 @@ TEST_F(PresenterPasses, ProgramsAreMadeOnceAndAgainAfterADeviceReset) {
         Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode).Get());
         ComPtr<DX11Canvas> sdr = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(sdr.Get()), 0);
-        ExpectImage(Read(sdr.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "tone-mapped");
+        ExpectImage(Read(sdr.Get()), HdrToneMapped, 2, "tone-mapped");
         Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) {
-                        return Deinterlaced([](UINT sx, UINT sy) { return Bgra(RowColour(sx, sy)); }, x, y, 8);
-                    },
-                    2, "deinterlaced");
+                    [](UINT x, UINT y) { return Deinterlaced(RowsAsGiven, x, y, 8); }, 2, "deinterlaced");
     };
     // Pixel programs made during the paints: the two passes' own, once per device.
     auto programsMadeBy = [&](const std::function<void()>& paints) {
