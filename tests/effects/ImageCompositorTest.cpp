@@ -237,8 +237,11 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
         const wchar_t* message;
     } cases[] = {
         {"non-BGRA source on an HDR10 target", hdrOverlay.Get(), hdrTarget.Get(), ERR_INVALID_ARGUMENT, nullptr},
-        {"target without texture", overlay.Get(), noTexture.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
-        {"source without texture", noTexture.Get(), sdrTarget.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
+        // GetBuffer's code is written in hexadecimal here (ERR_NO_INTERFACE).
+        {"target without texture", overlay.Get(), noTexture.Get(), ERR_FAILED,
+         L"IImageFrame::GetBuffer failed: qr = 0xFFFFB5C4"},
+        {"source without texture", noTexture.Get(), sdrTarget.Get(), ERR_FAILED,
+         L"IImageFrame::GetBuffer failed: qr = 0xFFFFB5C4"},
         {"no source", nullptr, sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"No source or target frame."},
         {"a source that claims no area", noArea.Get(), sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"A frame without area: 0 x 8"},
     };
