@@ -491,17 +491,21 @@ TEST_F(ImageCompositor, AnswersOnlyItsOwnInterfaces) {
 TEST_F(ImageCompositor, TheFactoryMakesOneThatBlends) {
     VideoDeviceFactory* factory = OrvaTest::ModuleFactory();
     ASSERT_NE(factory, nullptr);
-    const ULONG videoCount = RefCount(m_video.Get());
-    ComPtr<IImageCompositor> compositor;
-    ASSERT_EQ(factory->CreateImageCompositor(m_video.Get(), m_logging.Attributes(), compositor.GetAddressOf()), 0);
-    ASSERT_TRUE(compositor);
     ComPtr<OrvaTest::TestImageFrame> overlay =
         Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, [](UINT x, UINT y) { return Overlay(x, y, 255); });
     ComPtr<OrvaTest::TestImageFrame> target = Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, Background);
+    ComPtr<OrvaTest::TestImageFrame> hdrTarget = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, 8, 8, HdrBackground);
+    const ULONG videoCount = RefCount(m_video.Get()), deviceCount = RefCount(m_gpu.Device());
+    ComPtr<IImageCompositor> compositor;
+    ASSERT_EQ(factory->CreateImageCompositor(m_video.Get(), m_logging.Attributes(), compositor.GetAddressOf()), 0);
+    ASSERT_TRUE(compositor);
     EXPECT_EQ(compositor->AlphaBlend(overlay.Get(), nullptr, target.Get(), nullptr), 0);
     EXPECT_EQ(Read(target.Get()).Pixel32(5, 2), Overlay(5, 2, 255));
+    // An HDR10 blend leaves the overlay's copy held; the release drops it too.
+    EXPECT_EQ(compositor->AlphaBlend(overlay.Get(), nullptr, hdrTarget.Get(), nullptr), 0);
     compositor = nullptr;  // the whole object goes with its last reference
     EXPECT_EQ(RefCount(m_video.Get()), videoCount);
+    EXPECT_EQ(RefCount(m_gpu.Device()), deviceCount);
 }
 
 TEST(ImageCompositorDeathTest, BrokenPreconditionsStop) {
