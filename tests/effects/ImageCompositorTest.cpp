@@ -525,6 +525,16 @@ TEST(ImageCompositorDeathTest, BrokenPreconditionsStop) {
                 "DX11ImageCompositor::DX11ImageCompositor");
     EXPECT_EXIT(DX11ImageCompositor::CreateInstance(LoggerHolder(), noDevice.Get(), &out), ::testing::ExitedWithCode(3),
                 "DX11ImageCompositor::DX11ImageCompositor");
+    // A reset after which the video device has no device to give.
+    ComPtr<IImageCompositor> compositor;
+    ASSERT_EQ(DX11ImageCompositor::CreateInstance(LoggerHolder(), video.Get(), compositor.GetAddressOf()), 0);
+    EXPECT_EXIT(
+        {
+            compositor->OnDeviceLost();
+            video->SetDevice(nullptr);
+            compositor->OnDeviceReset();
+        },
+        ::testing::ExitedWithCode(3), "DX11ImageCompositor::OnDeviceReset");
 }
 
 }  // namespace
