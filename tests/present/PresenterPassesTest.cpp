@@ -205,7 +205,11 @@ TEST_F(PresenterPasses, HdrFrameOn8BitCanvasIsToneMappedAndTheHostReceivesItsRec
         m_services->Register(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, c.notify ? m_notify.Get() : nullptr);
         m_notify->records.clear();
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
+        m_notify->AddRef();
+        const ULONG references = m_notify->Release();
         EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << "canvas format " << c.canvas;
+        m_notify->AddRef();
+        EXPECT_EQ(m_notify->Release(), references) << "the interface is released after the call";
         ExpectImage(Read(canvas.Get()), HdrToneMapped, 2, "tone-mapped");
         ASSERT_EQ(m_notify->records.size(), c.notify ? 1u : 0u);
         if (c.notify) {
