@@ -135,6 +135,15 @@ int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceR
     }
     D3D11_TEXTURE2D_DESC targetDesc = {};
     targetTexture->GetDesc(&targetDesc);
+    // Failed views or blend state would draw nothing, or draw unblended,
+    // while reporting success: each ends the call with its code instead.
+    ComPtr<ID3D11RenderTargetView> targetView;
+    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
+            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+        return ERR_CREATE_RESOURCE;
+    }
     ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
     if (!sourceTexture) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
@@ -152,16 +161,6 @@ int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceR
             ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
             return ERR_FAILED;
         }
-    }
-
-    // Failed views or blend state would draw nothing, or draw unblended,
-    // while reporting success: each ends the call with its code instead.
-    ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
     }
 
     const RECT rs = sourceRect ? *sourceRect : RECT{0, 0, sourceSize.cx, sourceSize.cy};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "OrvaResultCodes.h"
@@ -236,8 +237,11 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
         const wchar_t* message;
     } cases[] = {
         {"non-BGRA source on an HDR10 target", hdrOverlay.Get(), hdrTarget.Get(), ERR_INVALID_ARGUMENT, nullptr},
-        {"target without texture", overlay.Get(), noTexture.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
-        {"source without texture", noTexture.Get(), sdrTarget.Get(), ERR_FAILED, L"IImageFrame::GetBuffer failed"},
+        // GetBuffer's code is written in hexadecimal here (ERR_NO_INTERFACE).
+        {"target without texture", overlay.Get(), noTexture.Get(), ERR_FAILED,
+         L"IImageFrame::GetBuffer failed: qr = 0xFFFFB5C4"},
+        {"source without texture", noTexture.Get(), sdrTarget.Get(), ERR_FAILED,
+         L"IImageFrame::GetBuffer failed: qr = 0xFFFFB5C4"},
         {"no source", nullptr, sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"No source or target frame."},
         {"a source that claims no area", noArea.Get(), sdrTarget.Get(), ERR_INVALID_ARGUMENT, L"A frame without area: 0 x 8"},
     };
@@ -251,6 +255,107 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
     }
     EXPECT_EQ(Read(sdrTarget.Get()).bytes, sdrBefore.bytes);
     EXPECT_EQ(Read(hdrTarget.Get()).bytes, hdrBefore.bytes);
+}
+
+HRESULT STDMETHODCALLTYPE RefuseTargetView(ID3D11Device*, ID3D11Resource*, const D3D11_RENDER_TARGET_VIEW_DESC*,
+                                            ID3D11RenderTargetView** view) {
+    if (view) *view = nullptr;
+    return E_INVALIDARG;
+}
+HRESULT STDMETHODCALLTYPE RefuseSourceView(ID3D11Device*, ID3D11Resource*, const D3D11_SHADER_RESOURCE_VIEW_DESC*,
+                                            ID3D11ShaderResourceView** view) {
+    if (view) *view = nullptr;
+    return E_INVALIDARG;
+}
+HRESULT STDMETHODCALLTYPE RefuseBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                        ID3D11Buffer** buffer) {
+    if (buffer) *buffer = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseBlendState(ID3D11Device*, const D3D11_BLEND_DESC*, ID3D11BlendState** state) {
+    if (state) *state = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseTexture(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                         ID3D11Texture2D** texture) {
+    if (texture) *texture = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefusePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                             ID3D11PixelShader** shader) {
+    if (shader) *shader = nullptr;
+    return E_FAIL;
+}
+
+// Each platform object the call needs, refused once on a fresh compositor:
+// one level-1 line under the step that failed, ERR_CREATE_RESOURCE, and the
+// target as it was. The target's view is made before the overlay is looked
+// at, so a refused view wins over an overlay the HDR10 path would refuse.
+TEST_F(ImageCompositor, RefusedPlatformObjectsFailTheCallAndLeaveTheTarget) {
+    const struct {
+        const char* what;
+        size_t slot;
+        void* replacement;
+        bool hdrTarget;
+        bool hdrOverlay;  // an R10G10B10A2 overlay, which the HDR10 path refuses
+        bool warm;  // one blend already done: the texture-map programs and the blend state exist
+        const wchar_t* message;
+        const wchar_t* function;
+    } cases[] = {
+        {"target view", OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&RefuseTargetView),
+         false, false, false, L"ID3D11Device::CreateRenderTargetView failed: hr = 0x80070057", L"AlphaBlend"},
+        {"target view before an overlay HDR10 refuses", OrvaTest::Slots::Device::kCreateRenderTargetView,
+         reinterpret_cast<void*>(&RefuseTargetView), true, true, false,
+         L"ID3D11Device::CreateRenderTargetView failed: hr = 0x80070057", L"AlphaBlend"},
+        {"source view", OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&RefuseSourceView),
+         false, false, false, L"ID3D11Device::CreateShaderResourceView failed: hr = 0x80070057", L"AlphaBlend"},
+        {"source view of the conversion", OrvaTest::Slots::Device::kCreateShaderResourceView,
+         reinterpret_cast<void*>(&RefuseSourceView), true, false, false,
+         L"ID3D11Device::CreateShaderResourceView failed: hr = 0x80070057", L"SDRtoHDR"},
+        {"vertex buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer), false, false,
+         false, L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"AlphaBlend"},
+        {"vertex buffer of the conversion", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer),
+         true, false, false, L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"SDRtoHDR"},
+        {"blend state", OrvaTest::Slots::Device::kCreateBlendState, reinterpret_cast<void*>(&RefuseBlendState), false,
+         false, false, L"ID3D11Device::CreateBlendState failed: hr = 0x8007000E", L"AlphaBlend"},
+        {"HDR10 copy of the overlay", OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&RefuseTexture),
+         true, false, false, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E", L"AlphaBlend"},
+        {"texture-map program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+         false, false, false, L"CreatePixelShader failed: hr = 0x80004005", L"LoadTextureMapShader"},
+        {"SDR-to-HDR program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+         true, false, true, L"CreatePixelShader failed: hr = 0x80004005", L"LoadSDRtoHDRPixelShader"},
+    };
+    ComPtr<OrvaTest::TestImageFrame> bgra =
+        Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, [](UINT x, UINT y) { return Overlay(x, y, 255); });
+    ComPtr<OrvaTest::TestImageFrame> hdr10 = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, 8, 8, HdrBackground);
+    ComPtr<OrvaTest::TestImageFrame> scratch = Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, Background);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IImageCompositor> compositor;
+        ASSERT_EQ(DX11ImageCompositor::CreateInstance(LoggerHolder::FromAttributes(m_logging.Attributes()),
+                                                      m_video.Get(), compositor.GetAddressOf()),
+                  0);
+        if (c.warm) {
+            ASSERT_EQ(compositor->AlphaBlend(bgra.Get(), nullptr, scratch.Get(), nullptr), 0);
+        }
+        ComPtr<OrvaTest::TestImageFrame> target = c.hdrTarget ? Frame(DXGI_FORMAT_R10G10B10A2_UNORM, 16, 16, HdrBackground)
+                                                              : Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 16, 16, Background);
+        const OrvaTest::Readback before = Read(target.Get());
+        m_logging.Logger().ClearMessages();
+        {
+            OrvaTest::VtablePatch patch(m_gpu.Device(), c.slot, c.replacement);
+            EXPECT_EQ(compositor->AlphaBlend(c.hdrOverlay ? hdr10.Get() : bgra.Get(), nullptr, target.Get(),
+                                             nullptr),
+                      ERR_CREATE_RESOURCE);
+        }
+        const auto messages = m_logging.Logger().Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].level, 1u);
+        EXPECT_EQ(messages[0].file, L"DX11ImageCompositor");
+        EXPECT_EQ(messages[0].function, std::wstring(L"OrvaMediaAPI::Impl::DX11ImageCompositor::") + c.function);
+        EXPECT_EQ(Read(target.Get()).bytes, before.bytes);
+    }
 }
 
 TEST_F(ImageCompositor, BoundRenderTargetAndBlendStateAreBoundAgainAfterwards) {
@@ -386,17 +491,21 @@ TEST_F(ImageCompositor, AnswersOnlyItsOwnInterfaces) {
 TEST_F(ImageCompositor, TheFactoryMakesOneThatBlends) {
     VideoDeviceFactory* factory = OrvaTest::ModuleFactory();
     ASSERT_NE(factory, nullptr);
-    const ULONG videoCount = RefCount(m_video.Get());
-    ComPtr<IImageCompositor> compositor;
-    ASSERT_EQ(factory->CreateImageCompositor(m_video.Get(), m_logging.Attributes(), compositor.GetAddressOf()), 0);
-    ASSERT_TRUE(compositor);
     ComPtr<OrvaTest::TestImageFrame> overlay =
         Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, [](UINT x, UINT y) { return Overlay(x, y, 255); });
     ComPtr<OrvaTest::TestImageFrame> target = Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 8, 8, Background);
+    ComPtr<OrvaTest::TestImageFrame> hdrTarget = Frame(DXGI_FORMAT_R10G10B10A2_UNORM, 8, 8, HdrBackground);
+    const ULONG videoCount = RefCount(m_video.Get()), deviceCount = RefCount(m_gpu.Device());
+    ComPtr<IImageCompositor> compositor;
+    ASSERT_EQ(factory->CreateImageCompositor(m_video.Get(), m_logging.Attributes(), compositor.GetAddressOf()), 0);
+    ASSERT_TRUE(compositor);
     EXPECT_EQ(compositor->AlphaBlend(overlay.Get(), nullptr, target.Get(), nullptr), 0);
     EXPECT_EQ(Read(target.Get()).Pixel32(5, 2), Overlay(5, 2, 255));
+    // An HDR10 blend leaves the overlay's copy held; the release drops it too.
+    EXPECT_EQ(compositor->AlphaBlend(overlay.Get(), nullptr, hdrTarget.Get(), nullptr), 0);
     compositor = nullptr;  // the whole object goes with its last reference
     EXPECT_EQ(RefCount(m_video.Get()), videoCount);
+    EXPECT_EQ(RefCount(m_gpu.Device()), deviceCount);
 }
 
 TEST(ImageCompositorDeathTest, BrokenPreconditionsStop) {
@@ -416,6 +525,16 @@ TEST(ImageCompositorDeathTest, BrokenPreconditionsStop) {
                 "DX11ImageCompositor::DX11ImageCompositor");
     EXPECT_EXIT(DX11ImageCompositor::CreateInstance(LoggerHolder(), noDevice.Get(), &out), ::testing::ExitedWithCode(3),
                 "DX11ImageCompositor::DX11ImageCompositor");
+    // A reset after which the video device has no device to give.
+    ComPtr<IImageCompositor> compositor;
+    ASSERT_EQ(DX11ImageCompositor::CreateInstance(LoggerHolder(), video.Get(), compositor.GetAddressOf()), 0);
+    EXPECT_EXIT(
+        {
+            compositor->OnDeviceLost();
+            video->SetDevice(nullptr);
+            compositor->OnDeviceReset();
+        },
+        ::testing::ExitedWithCode(3), "DX11ImageCompositor::OnDeviceReset");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "IHdrNotify.h"
@@ -25,6 +26,8 @@ using namespace PresenterTest;
 using OrvaTest::Rgba;
 
 namespace {
+
+using PixelFn = std::function<uint32_t(UINT x, UINT y)>;
 
 // The host's HDR notification: keeps every record it is given.
 class RecordingHdrNotify final : public OrvaPlayer::Common::HostUnknown<IHdrNotify, IID_IHdrNotify> {
@@ -125,6 +128,13 @@ uint32_t HdrCode(UINT x, UINT y) {
 
 Rgba Bgra(uint32_t pixel) { return OrvaTest::DecodeB8G8R8A8(pixel); }
 
+// The expected pictures of the pattern frames: HDR10 codes as they are and
+// tone-mapped, 8-bit rows as they are and PQ-coded.
+Rgba HdrAsGiven(UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }
+Rgba HdrToneMapped(UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(HdrAsGiven(x, y)); }
+Rgba RowsAsGiven(UINT x, UINT y) { return Bgra(RowColour(x, y)); }
+Rgba RowsPqCoded(UINT x, UINT y) { return OrvaTest::Sdr2HdrReference(RowsAsGiven(x, y)); }
+
 // The deinterlaced picture as the two draws make it: each row of the
 // half-height intermediate is the average of a pair of source rows, and the
 // result samples the intermediate bilinearly (clamped) at the row's centre.
@@ -195,10 +205,12 @@ TEST_F(PresenterPasses, HdrFrameOn8BitCanvasIsToneMappedAndTheHostReceivesItsRec
         m_services->Register(VIDEO_DEVICE_SERVICE, IID_IHdrNotify, c.notify ? m_notify.Get() : nullptr);
         m_notify->records.clear();
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
+        m_notify->AddRef();
+        const ULONG references = m_notify->Release();
         EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << "canvas format " << c.canvas;
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "tone-mapped");
+        m_notify->AddRef();
+        EXPECT_EQ(m_notify->Release(), references) << "the interface is released after the call";
+        ExpectImage(Read(canvas.Get()), HdrToneMapped, 2, "tone-mapped");
         ASSERT_EQ(m_notify->records.size(), c.notify ? 1u : 0u);
         if (c.notify) {
             const Hdr10MetaData expected = SampleRecord();
@@ -255,10 +267,8 @@ TEST_F(PresenterPasses, InterlacedFrameIsBlendedByLinePairsAndStretchedBack) {
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         const UINT height = c.height;
         ExpectImage(Read(canvas.Get()),
-                    [height](UINT x, UINT y) {
-                        return Deinterlaced([](UINT sx, UINT sy) { return Bgra(RowColour(sx, sy)); }, x, y, height);
-                    },
-                    2, c.height % 2 ? "odd height" : "even height");
+                    [height](UINT x, UINT y) { return Deinterlaced(RowsAsGiven, x, y, height); }, 2,
+                    c.height % 2 ? "odd height" : "even height");
     }
 }
 
@@ -269,7 +279,7 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
     Hand(frame.Get());
     ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
     EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-    ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return Bgra(RowColour(x, y)); }, 1, "progressive");
+    ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "progressive");
 }
 
 // The deinterlacing pass reads the input frame, whose format is not the
@@ -277,31 +287,27 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
 // target the failed pass left unwritten).
 TEST_F(PresenterPasses, FrameNeedingBothPassesShowsTheConvertedPicture) {
     const UINT w = 32, h = 16;
-    RegisterNotify();
-    {
-        Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), ERR_FORMAT_MISMATCH_10BIT);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "HDR frame on SDR canvas");
-    }
-    {
-        Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Sdr2HdrReference(Bgra(RowColour(x, y))); }, 3,
-                    "SDR frame on HDR10 canvas");
-    }
-    {
+    const struct {
+        const char* what;
+        DXGI_FORMAT frame, canvas;
+        int32_t result;
+        Rgba (*expected)(UINT x, UINT y);
+        float steps;
+    } cases[] = {
+        {"HDR frame on SDR canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, ERR_FORMAT_MISMATCH_10BIT,
+         HdrToneMapped, 2},
+        {"SDR frame on HDR10 canvas", DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, RowsPqCoded, 3},
         // HDR10 on HDR10 needs only the deinterlacing, which takes 8-bit
         // pictures alone: the frame is drawn as it is.
-        Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode, true).Get());
-        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_R10G10B10A2_UNORM);
-        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }, 1,
-                    "HDR frame on HDR10 canvas");
+        {"HDR frame on HDR10 canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, HdrAsGiven, 1},
+    };
+    RegisterNotify();
+    for (const auto& c : cases) {
+        const bool hdr = c.frame == DXGI_FORMAT_R10G10B10A2_UNORM;
+        Hand(Frame(c.frame, w, h, hdr ? HdrCode : RowColour, true).Get());
+        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
+        EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << c.what;
+        ExpectImage(Read(canvas.Get()), c.expected, c.steps, c.what);
     }
 }
 
@@ -341,17 +347,60 @@ TEST_F(PresenterPasses, AMissingPassTargetEndsThePaintAndLeavesTheCanvas) {
     }
 }
 
-// Counts texture creations and fails the one numbered failAt (0: none).
-struct TextureCreations {
-    static HRESULT STDMETHODCALLTYPE Create(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
-                                            const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-        if (++calls == failAt) return NoTexture(device, desc, data, texture);
-        return original(device, desc, data, texture);
+// Counts the calls of one patched device slot while it lives and refuses
+// the one numbered failAt (0: none); the others reach the device.
+class CountedSlot {
+public:
+    CountedSlot(ID3D11Device* device, size_t slot, void* replacement, int failAt)
+        : m_patch(device, slot, replacement) {
+        calls = 0;
+        s_failAt = failAt;
+        s_original = m_patch.Original();
     }
+    static bool Refuses() { return ++calls == s_failAt; }
+    template <class F>
+    static F Original() { return reinterpret_cast<F>(s_original); }
+
     static inline int calls = 0;
-    static inline int failAt = 0;
-    static inline decltype(&NoTexture) original = nullptr;
+
+private:
+    static inline int s_failAt = 0;
+    static inline void* s_original = nullptr;
+    OrvaTest::VtablePatch m_patch;
 };
+
+HRESULT STDMETHODCALLTYPE CountedTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
+                                         const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (CountedSlot::Refuses()) return NoTexture(device, desc, data, texture);
+    return CountedSlot::Original<decltype(&CountedTexture)>()(device, desc, data, texture);
+}
+
+HRESULT STDMETHODCALLTYPE CountedPixelShader(ID3D11Device* device, const void* code, SIZE_T size,
+                                             ID3D11ClassLinkage* linkage, ID3D11PixelShader** shader) {
+    if (CountedSlot::Refuses()) return NoPixelShader(device, code, size, linkage, shader);
+    return CountedSlot::Original<decltype(&CountedPixelShader)>()(device, code, size, linkage, shader);
+}
+
+HRESULT STDMETHODCALLTYPE CountedTargetView(ID3D11Device* device, ID3D11Resource* resource,
+                                            const D3D11_RENDER_TARGET_VIEW_DESC* desc, ID3D11RenderTargetView** view) {
+    if (!CountedSlot::Refuses()) return CountedSlot::Original<decltype(&CountedTargetView)>()(device, resource, desc, view);
+    if (view) *view = nullptr;
+    return E_INVALIDARG;
+}
+
+HRESULT STDMETHODCALLTYPE CountedSourceView(ID3D11Device* device, ID3D11Resource* resource,
+                                            const D3D11_SHADER_RESOURCE_VIEW_DESC* desc, ID3D11ShaderResourceView** view) {
+    if (!CountedSlot::Refuses()) return CountedSlot::Original<decltype(&CountedSourceView)>()(device, resource, desc, view);
+    if (view) *view = nullptr;
+    return E_INVALIDARG;
+}
+
+HRESULT STDMETHODCALLTYPE CountedBuffer(ID3D11Device* device, const D3D11_BUFFER_DESC* desc,
+                                        const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** buffer) {
+    if (!CountedSlot::Refuses()) return CountedSlot::Original<decltype(&CountedBuffer)>()(device, desc, data, buffer);
+    if (buffer) *buffer = nullptr;
+    return E_OUTOFMEMORY;
+}
 
 // A pass that cannot run leaves its target unwritten: the picture in use
 // before it is what reaches the canvas.
@@ -366,13 +415,10 @@ TEST_F(PresenterPasses, AFailedPassKeepsThePictureItWasGiven) {
             EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         }
         EXPECT_TRUE(m_logging.Logger().Contains(L"CreatePixelShader failed: hr = 0x80004005"));
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(HdrCode(x, y)); }, 1,
-                    "unconverted");
+        ExpectImage(Read(canvas.Get()), HdrAsGiven, 1, "unconverted");
         // The program is made once the platform allows it.
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "converted");
+        ExpectImage(Read(canvas.Get()), HdrToneMapped, 2, "converted");
     }
     {
         // The intermediate of the deinterlacing cannot be made (the pass's
@@ -382,15 +428,82 @@ TEST_F(PresenterPasses, AFailedPassKeepsThePictureItWasGiven) {
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);  // output frame made for this size
         Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
-        TextureCreations::calls = 0;
-        TextureCreations::failAt = 2;
-        OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
-                                    reinterpret_cast<void*>(&TextureCreations::Create));
-        TextureCreations::original = patch.OriginalAs<decltype(&NoTexture)>();
+        CountedSlot refused(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
+                            reinterpret_cast<void*>(&CountedTexture), 2);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-        EXPECT_EQ(TextureCreations::calls, 2);
+        EXPECT_EQ(CountedSlot::calls, 2);
         EXPECT_TRUE(m_logging.Logger().Contains(L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"));
-        ExpectImage(Read(canvas.Get()), [](UINT x, UINT y) { return Bgra(RowColour(x, y)); }, 1, "interlaced as given");
+        ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "interlaced as given");
+    }
+}
+
+// The pass frames are kept from paint to paint, so a pass that fails
+// after a successful one must not show the earlier frame's result: the new
+// frame is drawn as it came. Each object a pass makes is refused in turn
+// (counted within the paint; the pass's calls come before the output frame's).
+TEST_F(PresenterPasses, APassFailingAfterASuccessfulOneShowsTheNewFrameAsItCame) {
+    const UINT w = 32, h = 16;
+    auto hdrA = [](UINT x, UINT y) { return HdrCode(x, y); };
+    auto hdrB = [](UINT x, UINT y) { return HdrCode(x + 5, y + 3); };
+    auto sdrA = [](UINT x, UINT y) { return RowColour(x, y); };
+    auto sdrB = [](UINT x, UINT y) { return RowColour(x + 2, y + 5); };
+    const struct {
+        const char* what;
+        bool interlaced;
+        size_t slot;
+        void* replacement;
+        int failAt;
+        const wchar_t* message;
+        const wchar_t* function;
+    } cases[] = {
+        {"conversion's target view", false, OrvaTest::Slots::Device::kCreateRenderTargetView,
+         reinterpret_cast<void*>(&CountedTargetView), 1, L"CreateRenderTargetView failed: hr = 0x80070057",
+         L"HdrAndSdrTransformation"},
+        {"conversion's vertex buffer", false, OrvaTest::Slots::Device::kCreateBuffer,
+         reinterpret_cast<void*>(&CountedBuffer), 1, L"CreateBuffer failed: hr = 0x8007000E", L"HdrAndSdrTransformation"},
+        {"conversion's source view", false, OrvaTest::Slots::Device::kCreateShaderResourceView,
+         reinterpret_cast<void*>(&CountedSourceView), 1, L"CreateShaderResourceView failed: hr = 0x80070057",
+         L"HdrAndSdrTransformation"},
+        {"line blending's target view", true, OrvaTest::Slots::Device::kCreateRenderTargetView,
+         reinterpret_cast<void*>(&CountedTargetView), 1, L"CreateRenderTargetView failed: hr = 0x80070057",
+         L"InverseTelecine"},
+        {"line blending's source view", true, OrvaTest::Slots::Device::kCreateShaderResourceView,
+         reinterpret_cast<void*>(&CountedSourceView), 1, L"CreateShaderResourceView failed: hr = 0x80070057", L"Draw"},
+        {"stretch's target view", true, OrvaTest::Slots::Device::kCreateRenderTargetView,
+         reinterpret_cast<void*>(&CountedTargetView), 2, L"CreateRenderTargetView failed: hr = 0x80070057",
+         L"InverseTelecine"},
+        {"stretch's vertex buffer", true, OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&CountedBuffer),
+         2, L"CreateBuffer failed: hr = 0x8007000E", L"Draw"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // HDR10 frames on an 8-bit canvas for the conversion, 8-bit ones
+        // marked interlaced for the deinterlacing.
+        const DXGI_FORMAT format = c.interlaced ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
+        const PixelFn first = c.interlaced ? PixelFn(sdrA) : PixelFn(hdrA);
+        const PixelFn second = c.interlaced ? PixelFn(sdrB) : PixelFn(hdrB);
+        ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+        Hand(Frame(format, w, h, first, c.interlaced).Get());
+        ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+
+        Hand(Frame(format, w, h, second, c.interlaced).Get());
+        FillCanvas(canvas.Get(), kCanvasClear);
+        m_logging.Logger().ClearMessages();
+        {
+            CountedSlot refused(Device(), c.slot, c.replacement, c.failAt);
+            EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+        }
+        const auto messages = m_logging.Logger().Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, c.message);
+        EXPECT_EQ(messages[0].level, 1u);
+        EXPECT_EQ(messages[0].file, L"DX11Presenter");
+        EXPECT_EQ(messages[0].function, std::wstring(L"OrvaMediaAPI::Impl::DX11Presenter::") + c.function);
+        ExpectImage(Read(canvas.Get()),
+                    [&](UINT x, UINT y) {
+                        return c.interlaced ? Bgra(second(x, y)) : OrvaTest::DecodeR10G10B10A2(second(x, y));
+                    },
+                    1, "the new frame as it came");
     }
 }
 
@@ -412,15 +525,12 @@ TEST_F(PresenterPasses, RepaintsReuseThePassFrames) {
         m_layer->Paint(canvas.Get());
         const OrvaTest::Readback first = Read(canvas.Get());
         FillCanvas(canvas.Get(), kCanvasClear);
-        TextureCreations::calls = 0;
-        TextureCreations::failAt = 0;
         {
-            OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
-                                        reinterpret_cast<void*>(&TextureCreations::Create));
-            TextureCreations::original = patch.OriginalAs<decltype(&NoTexture)>();
+            CountedSlot counted(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                reinterpret_cast<void*>(&CountedTexture), 0);
             m_layer->Paint(canvas.Get());
         }
-        EXPECT_EQ(TextureCreations::calls, 0);
+        EXPECT_EQ(CountedSlot::calls, 0);
         EXPECT_EQ(Read(canvas.Get()).bytes, first.bytes);
     }
 }
@@ -431,24 +541,26 @@ TEST_F(PresenterPasses, ProgramsAreMadeOnceAndAgainAfterADeviceReset) {
         Hand(Frame(DXGI_FORMAT_R10G10B10A2_UNORM, w, h, HdrCode).Get());
         ComPtr<DX11Canvas> sdr = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(sdr.Get()), 0);
-        ExpectImage(Read(sdr.Get()),
-                    [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(OrvaTest::DecodeR10G10B10A2(HdrCode(x, y))); },
-                    2, "tone-mapped");
+        ExpectImage(Read(sdr.Get()), HdrToneMapped, 2, "tone-mapped");
         Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
         ExpectImage(Read(canvas.Get()),
-                    [](UINT x, UINT y) {
-                        return Deinterlaced([](UINT sx, UINT sy) { return Bgra(RowColour(sx, sy)); }, x, y, 8);
-                    },
-                    2, "deinterlaced");
+                    [](UINT x, UINT y) { return Deinterlaced(RowsAsGiven, x, y, 8); }, 2, "deinterlaced");
     };
-    paintBoth();
-    paintBoth();
+    // Pixel programs made during the paints: the two passes' own, once per device.
+    auto programsMadeBy = [&](const std::function<void()>& paints) {
+        CountedSlot counted(Device(), OrvaTest::Slots::Device::kCreatePixelShader,
+                            reinterpret_cast<void*>(&CountedPixelShader), 0);
+        paints();
+        return CountedSlot::calls;
+    };
+    EXPECT_EQ(programsMadeBy(paintBoth), 2);
+    EXPECT_EQ(programsMadeBy(paintBoth), 0);
     m_layer->OnDeviceLost();
     ASSERT_EQ(m_video->ResetDevice(), 0);
     m_layer->OnDeviceReset();
-    paintBoth();
+    EXPECT_EQ(programsMadeBy(paintBoth), 2);
     EXPECT_FALSE(m_logging.Logger().Contains(L"failed"));
 }
 
