@@ -255,7 +255,6 @@ void DX11ImageCompositor::DrawQuad(ID3D11PixelShader* program, ID3D11Buffer* ver
     pass.target = target;
     pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
     pass.blend = blend;
-    pass.replaceBlend = true;
     MultithreadLock lock(m_spContext.Get());
     QuadDrawer::Draw(m_spContext.Get(), pass);
 }

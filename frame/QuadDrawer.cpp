@@ -76,12 +76,9 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
     ComPtr<ID3D11BlendState> previousBlend;
     FLOAT previousFactor[4] = {};
     UINT previousMask = 0;
-    const bool setsBlend = pass.blend || pass.replaceBlend;
-    if (setsBlend) {
-        context->OMGetBlendState(previousBlend.GetAddressOf(), previousFactor, &previousMask);
-        const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        context->OMSetBlendState(pass.blend, factor, 0xFFFFFFFF);
-    }
+    context->OMGetBlendState(previousBlend.GetAddressOf(), previousFactor, &previousMask);
+    const FLOAT factor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    context->OMSetBlendState(pass.blend, factor, 0xFFFFFFFF);
 
     ID3D11RenderTargetView* target = pass.target;
     context->OMSetRenderTargets(1, &target, nullptr);
@@ -107,7 +104,7 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
         ID3D11ShaderResourceView* none[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
         context->PSSetShaderResources(0, pass.viewCount, none);
     }
-    if (setsBlend) context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
+    context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
     ID3D11RenderTargetView* restored = previousTarget.Get();
     context->OMSetRenderTargets(1, &restored, previousDepth.Get());
 }

@@ -1,6 +1,6 @@
 // The one drawing sequence every pass shares: a quad of four vertices drawn
 // as a triangle strip with TEXTUREMAPVS and one pixel program, with the
-// render target (and blend state, when the pass sets one) restored after.
+// render target and blend state it found restored after.
 // Callers keep their own messages and result codes.
 #pragma once
 
@@ -33,10 +33,10 @@ struct QuadPass {
     ID3D11Buffer* constants = nullptr;  // pixel program b0, optional
     ID3D11RenderTargetView* target = nullptr;
     D3D11_VIEWPORT viewport = {};
-    ID3D11BlendState* blend = nullptr;  // optional; the previous state comes back after
-    // Binds `blend` even when it is null (no blending), so a state left bound
-    // by someone else cannot mix into the pass; the previous state comes back.
-    bool replaceBlend = false;
+    // Bound even when null (no blending), so a state the host or another
+    // component left bound cannot mix into the pass; the previous state
+    // comes back after.
+    ID3D11BlendState* blend = nullptr;
 };
 
 class QuadDrawer {
@@ -67,7 +67,7 @@ public:
     static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
 
     // Binds the pass, draws, unbinds its views and restores the render target
-    // (and blend state). Call under the device's multithread protection.
+    // and blend state. Call under the device's multithread protection.
     static void Draw(ID3D11DeviceContext* context, const QuadPass& pass);
 };
 

@@ -594,3 +594,40 @@ TEST_F(PresenterPasses, ReleasingThePresenterReleasesThePassFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host may leave its own blend state bound on the shared context: none of
+// the presenter's draws may mix with it, repaints included, and it is still
+// bound afterwards.
+TEST_F(PresenterPasses, ABlendStateTheHostLeftBoundMixesIntoNoDraw) {
+    D3D11_BLEND_DESC additive = {};
+    additive.RenderTarget[0].BlendEnable = TRUE;
+    additive.RenderTarget[0].SrcBlend = additive.RenderTarget[0].DestBlend = D3D11_BLEND_ONE;
+    additive.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
+    additive.RenderTarget[0].SrcBlendAlpha = additive.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ONE;
+    additive.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    additive.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    ComPtr<ID3D11BlendState> hostState;
+    ASSERT_EQ(Device()->CreateBlendState(&additive, hostState.GetAddressOf()), S_OK);
+    const FLOAT factor[4] = {};
+    Context()->OMSetBlendState(hostState.Get(), factor, 0xFFFFFFFF);
+
+    const UINT w = 64, h = 36;
+    Hand(Frame(DXGI_FORMAT_B8G8R8A8_UNORM, w, h, RowColour, true).Get());
+    ComPtr<DX11Canvas> canvas = CanvasFor(w, h, DXGI_FORMAT_B8G8R8A8_UNORM);
+    for (int paint = 0; paint < 2; ++paint) {
+        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+        ExpectImage(Read(canvas.Get()), [h](UINT x, UINT y) { return Deinterlaced(RowsAsGiven, x, y, h); }, 2,
+                    paint ? "repaint" : "first paint");
+    }
+
+    ComPtr<ID3D11BlendState> bound;
+    FLOAT boundFactor[4];
+    UINT mask = 0;
+    Context()->OMGetBlendState(bound.GetAddressOf(), boundFactor, &mask);
+    EXPECT_EQ(bound.Get(), hostState.Get());
+    Context()->OMSetBlendState(nullptr, factor, 0xFFFFFFFF);
+}
+
+}  // namespace
