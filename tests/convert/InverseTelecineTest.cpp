@@ -76,13 +76,13 @@ TEST_F(InverseTelecine, CreationFailuresAreReportedAndTheObjectStillExists) {
         auto processer = Make({16, 8}, &result);
         ASSERT_TRUE(processer);
         f.ExpectReported(c, result);
-        // Its owner never asks such a processer to blit; if it did, no crash.
-        if (c.processorCaps != 0) {
-            auto image = f.Image(16, 8);
-            EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
-                                         D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
-                      ERR_INVALID_STATE);
-        }
+        // Its owner never asks such a processer to blit; if it did, it is
+        // refused, even when a processor was made that cannot deinterlace.
+        auto image = f.Image(16, 8);
+        EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
+                                     D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
+                  ERR_INVALID_STATE);
+        EXPECT_TRUE(Blts().empty());
         processer.reset();
         EXPECT_EQ(f.video.references, 0);
     }
