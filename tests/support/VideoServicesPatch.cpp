@@ -132,11 +132,12 @@ struct VideoServicesHooks {
             return;
         }
         D3D11_BOX region = box ? *box : D3D11_BOX{0, 0, 0, from->Desc().Width, from->Desc().Height, 1};
-        if (region.left >= region.right || region.top >= region.bottom) return;  // empty: nothing to do
+        // Empty in any of its three dimensions: nothing to do.
+        if (region.left >= region.right || region.top >= region.bottom || region.front >= region.back) return;
         const UINT width = region.right - region.left;
         const UINT height = region.bottom - region.top;
-        if (region.right > from->Desc().Width || region.bottom > from->Desc().Height || x + width > to->Desc().Width ||
-            y + height > to->Desc().Height || z != 0) {
+        if (region.right > from->Desc().Width || region.bottom > from->Desc().Height || region.back > 1 ||
+            x + width > to->Desc().Width || y + height > to->Desc().Height || z != 0) {
             ++p.rejectedCopies;
             return;
         }
