@@ -30,6 +30,7 @@ using OrvaTest::PlanarSurfaceDouble;
 
 constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
 constexpr float kTolerance = 2.5f / 255.0f;  // rounding of the double and of the 8-bit target
+constexpr const wchar_t* kOwner = L"DX11VAFrameConverter";
 
 class DXVAConverter : public testing::Test {
 protected:
@@ -46,6 +47,8 @@ protected:
         return converter;
     }
     const std::vector<OrvaTest::RecordedBlt>& Blts() { return f.video.VideoContext().blts; }
+    // An error of the converter, logged by `operation` (null: the constructor).
+    void ExpectLogged(const std::wstring& text, const wchar_t* operation) const { f.ExpectLogged(text, kOwner, operation); }
 
     DXVAFixture f;
 };
@@ -72,13 +75,13 @@ TEST_F(DXVAConverter, ConstructionFailuresAreReportedAndLeaveAConverterThatRefus
         int32_t result = 0;
         auto converter = Make({32, 16}, &result);
         ASSERT_TRUE(converter);
-        f.ExpectReported(c, result);
+        f.ExpectReported(c, result, kOwner);
 
         // Its owner keeps it; a frame given to it anyway is refused, not a crash.
         auto image = f.Image(32, 16);
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), ERR_INVALID_STATE);
-        EXPECT_EQ(f.LevelOf(L"No video processor"), 1u);
+        ExpectLogged(L"No video processor", L"ConvertWithProcessor");
         converter.reset();
         EXPECT_EQ(f.video.references, 0);
     }
@@ -257,8 +260,8 @@ TEST_F(DXVAConverter, AFailedFieldOrderBlitIsRetriedProgressiveAndMarksTheImage)
     EXPECT_EQ(Blts()[1].stream0.InputFrameOrField, 0u);
     EXPECT_EQ(Blts()[1].frameFormat, D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
     EXPECT_TRUE(DXVAFixture::NeedsDeinterlace(image.Get()));
-    EXPECT_EQ(f.LevelOf(L"VideoProcessorBlt failed: hr = 0x80004005\r\n"), 1u);
-    EXPECT_EQ(f.LevelOf(L"ConvertWithProcessor failed: qr = 0xFFFFB43B"), 1u);
+    ExpectLogged(L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor");
+    ExpectLogged(L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert");
     const auto pixels = f.Read(image.Get());
     EXPECT_NEAR(Grey(pixels, 3, 3), OrvaTest::Bt601(180, 128, 128).g, kTolerance) << "the progressive picture";
 }
@@ -282,7 +285,7 @@ TEST_F(DXVAConverter, WithoutBlendDeinterlacingTheProgressivePictureIsMarkedForT
     f.video.VideoContext().bltResults = {E_FAIL};
     auto failed = f.Image(16, 8);
     EXPECT_EQ(converter->Convert(frame.Get(), failed.Get()), ERR_VP_BLT);
-    EXPECT_EQ(f.LevelOf(L"ConvertWithProcessor failed: qr = 0xFFFFB43B"), 1u);
+    ExpectLogged(L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert");
 }
 
 TEST_F(DXVAConverter, WithDeinterlacingOffInterlacedFramesAreConvertedAsTheyAre) {
@@ -376,19 +379,23 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
         bool shader;
         std::function<void(DXVAFixture&)> arrange;
         int32_t result;
-        std::vector<std::wstring> messages;
+        std::vector<std::pair<std::wstring, const wchar_t*>> messages;  // text, operation
     };
     const Case cases[] = {
         {"copy texture", false, [](DXVAFixture& f) { f.patch->surfaceResults = {E_OUTOFMEMORY}; }, ERR_CREATE_RESOURCE,
-         {L"CreateTexture2D failed: hr = 0x8007000E"}},
+         {{L"CreateTexture2D failed: hr = 0x8007000E", L"Convert"}}},
         {"output view", false, [](DXVAFixture& f) { f.video.outputViewResults = {E_INVALIDARG}; }, ERR_VP_VIEW,
-         {L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43C"}},
+         {{L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43C", L"Convert"}}},
         {"input view", false, [](DXVAFixture& f) { f.video.inputViewResults = {E_INVALIDARG}; }, ERR_VP_VIEW,
-         {L"CreateVideoProcessorInputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43C"}},
+         {{L"CreateVideoProcessorInputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43C", L"Convert"}}},
         {"blit", false, [](DXVAFixture& f) { f.video.VideoContext().bltResults = {E_FAIL}; }, ERR_VP_BLT,
-         {L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43B"}},
+         {{L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert"}}},
         {"plane view", true, [](DXVAFixture& f) { f.patch->planeViewResults = {E_OUTOFMEMORY}; }, ERR_CREATE_RESOURCE,
-         {L"CreateShaderResourceView failed: hr = 0x8007000E", L"ConvertWithShader failed: qr = 0xFFFFB3AA"}},
+         {{L"CreateShaderResourceView failed: hr = 0x8007000E", L"ConvertWithShader"},
+          {L"ConvertWithShader failed: qr = 0xFFFFB3AA", L"Convert"}}},
     };
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
     for (const Case& c : cases) {
@@ -400,7 +407,7 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
-        for (const auto& message : c.messages) EXPECT_EQ(f.LevelOf(message), 1u) << std::string(message.begin(), message.end());
+        for (const auto& message : c.messages) ExpectLogged(message.first, message.second);
 
         auto next = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), next.Get()), 0);
@@ -445,44 +452,71 @@ TEST_F(DXVAConverter, BadFrameRecordsAreRefusedWithAMessage) {
         c.arrange(*frame);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
-        EXPECT_EQ(f.LevelOf(c.message), 1u);
+        ExpectLogged(c.message, L"Convert");
         EXPECT_TRUE(f.patch->copies.empty()) << "nothing is copied from a record that was refused";
     }
 }
 
+HRESULT STDMETHODCALLTYPE RefuseVertexShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                             ID3D11VertexShader** shader) {
+    *shader = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseInputLayout(ID3D11Device*, const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
+                                            ID3D11InputLayout** layout) {
+    *layout = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefusePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                            ID3D11PixelShader** shader) {
+    *shader = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                       ID3D11Buffer** buffer) {
+    *buffer = nullptr;
+    return E_OUTOFMEMORY;
+}
+
+// Each creation of the program path fails once: its message and the
+// conversion's, and the next frame loads and converts.
 TEST_F(DXVAConverter, ProgramFailuresOfTheShaderPath) {
+    struct Case {
+        const char* name;
+        size_t slot;
+        void* replacement;
+        const wchar_t* message;
+        const wchar_t* operation;
+    };
+    const Case cases[] = {
+        {"vertex program", OrvaTest::Slots::Device::kCreateVertexShader, reinterpret_cast<void*>(&RefuseVertexShader),
+         L"CreateVertexShader failed: hr = 0x8007000E", L"LoadNV12toRGBShader"},
+        {"input layout", OrvaTest::Slots::Device::kCreateInputLayout, reinterpret_cast<void*>(&RefuseInputLayout),
+         L"CreateInputLayout failed: hr = 0x8007000E", L"LoadNV12toRGBShader"},
+        {"pixel program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+         L"CreatePixelShader failed hr =-2147024882", L"LoadNV12toRGBShader"},
+        {"vertex buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer),
+         L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"ConvertWithShader"},
+    };
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-    auto convert = [&](DX11VAFrameConverter& converter) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto converter = Make({32, 16});
+        converter->SetShaderConversion(true);
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
-        return converter.Convert(frame.Get(), image.Get());
-    };
-    {
-        auto converter = Make({32, 16});
-        converter->SetShaderConversion(true);
-        OrvaTest::VtablePatch failing(f.D3D(), OrvaTest::Slots::Device::kCreatePixelShader,
-                                      reinterpret_cast<void*>(+[](ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                                                  ID3D11PixelShader** shader) -> HRESULT {
-                                          *shader = nullptr;
-                                          return E_OUTOFMEMORY;
-                                      }));
-        EXPECT_EQ(convert(*converter), ERR_CREATE_RESOURCE);
-        EXPECT_EQ(f.LevelOf(L"CreatePixelShader failed hr =-2147024882"), 1u);
-        EXPECT_EQ(f.LevelOf(L"ConvertWithShader failed: qr = 0xFFFFB3AA"), 1u);
-    }
-    {
-        auto converter = Make({32, 16});
-        converter->SetShaderConversion(true);
-        OrvaTest::VtablePatch failing(f.D3D(), OrvaTest::Slots::Device::kCreateBuffer,
-                                      reinterpret_cast<void*>(+[](ID3D11Device*, const D3D11_BUFFER_DESC*,
-                                                                  const D3D11_SUBRESOURCE_DATA*,
-                                                                  ID3D11Buffer** buffer) -> HRESULT {
-                                          *buffer = nullptr;
-                                          return E_OUTOFMEMORY;
-                                      }));
         f.logging.Logger().ClearMessages();
-        EXPECT_EQ(convert(*converter), ERR_CREATE_RESOURCE);
-        EXPECT_EQ(f.LevelOf(L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"), 1u);
+        {
+            OrvaTest::VtablePatch failing(f.D3D(), c.slot, c.replacement);
+            EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), ERR_CREATE_RESOURCE);
+        }
+        ExpectLogged(c.message, c.operation);
+        ExpectLogged(L"ConvertWithShader failed: qr = 0xFFFFB3AA", L"Convert");
+        EXPECT_EQ(f.logging.Logger().Messages().size(), 2u);
+
+        auto next = f.Image(32, 16);
+        EXPECT_EQ(converter->Convert(frame.Get(), next.Get()), 0);
+        EXPECT_LE(f.PatternError(next.Get(), 0, false), 0.2f);
     }
 }
 
