@@ -371,6 +371,92 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
     EXPECT_EQ(f.patch->planeViewsCreated, 2);
 }
 
+// What the shader path asks of the device and the context, seen through
+// their tables: programs made, draws, and the depth of the device's
+// multithread protection.
+struct ShaderPathCalls {
+    int pixelShaders = 0;
+    int draws = 0;
+    int unprotectedDraws = 0;
+    int protection = 0;
+};
+ShaderPathCalls* g_calls = nullptr;
+using CreatePixelShaderFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                                        ID3D11PixelShader**);
+using DrawFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, UINT, UINT);
+using ProtectionFn = void(STDMETHODCALLTYPE*)(ID3D10Multithread*);
+CreatePixelShaderFn g_createPixelShader = nullptr;
+DrawFn g_draw = nullptr;
+ProtectionFn g_enter = nullptr;
+ProtectionFn g_leave = nullptr;
+
+HRESULT STDMETHODCALLTYPE CountPixelShader(ID3D11Device* self, const void* code, SIZE_T size, ID3D11ClassLinkage* linkage,
+                                           ID3D11PixelShader** shader) {
+    ++g_calls->pixelShaders;
+    return g_createPixelShader(self, code, size, linkage, shader);
+}
+void STDMETHODCALLTYPE CountDraw(ID3D11DeviceContext* self, UINT vertices, UINT start) {
+    ++g_calls->draws;
+    if (g_calls->protection <= 0) ++g_calls->unprotectedDraws;
+    g_draw(self, vertices, start);
+}
+void STDMETHODCALLTYPE CountEnter(ID3D10Multithread* self) {
+    g_enter(self);
+    ++g_calls->protection;
+}
+void STDMETHODCALLTYPE CountLeave(ID3D10Multithread* self) {
+    --g_calls->protection;
+    g_leave(self);
+}
+
+TEST_F(DXVAConverter, ShaderPathLoadsItsProgramsOnceAndDrawsUnderTheProtectionRestoringTheTarget) {
+    auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
+    std::vector<ComPtr<IImageFrame>> images;
+    for (int i = 0; i < 4; ++i) images.push_back(f.Image(32, 16));
+    // The host's own render target, bound before the conversions.
+    auto host = f.Image(8, 8);
+    ComPtr<ID3D11Texture2D> hostTexture;
+    host->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(hostTexture.GetAddressOf()));
+    ComPtr<ID3D11RenderTargetView> hostTarget;
+    ASSERT_EQ(f.D3D()->CreateRenderTargetView(hostTexture.Get(), nullptr, hostTarget.GetAddressOf()), S_OK);
+    ID3D11RenderTargetView* bound = hostTarget.Get();
+    f.Context()->OMSetRenderTargets(1, &bound, nullptr);
+
+    ComPtr<ID3D10Multithread> multithread;
+    ASSERT_EQ(f.Context()->QueryInterface(__uuidof(ID3D10Multithread), reinterpret_cast<void**>(multithread.GetAddressOf())),
+              S_OK);
+    ShaderPathCalls calls;
+    g_calls = &calls;
+    OrvaTest::VtablePatch pixelShaders(f.D3D(), OrvaTest::Slots::Device::kCreatePixelShader,
+                                       reinterpret_cast<void*>(&CountPixelShader));
+    g_createPixelShader = pixelShaders.OriginalAs<CreatePixelShaderFn>();
+    OrvaTest::VtablePatch draws(f.Context(), OrvaTest::Slots::Context::kDraw, reinterpret_cast<void*>(&CountDraw));
+    g_draw = draws.OriginalAs<DrawFn>();
+    OrvaTest::VtablePatch enter(multithread.Get(), OrvaTest::Slots::Multithread::kEnter, reinterpret_cast<void*>(&CountEnter));
+    g_enter = enter.OriginalAs<ProtectionFn>();
+    OrvaTest::VtablePatch leave(multithread.Get(), OrvaTest::Slots::Multithread::kLeave, reinterpret_cast<void*>(&CountLeave));
+    g_leave = leave.OriginalAs<ProtectionFn>();
+
+    auto converter = Make({32, 16});
+    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+    ASSERT_EQ(converter->Convert(frame.Get(), images[0].Get()), 0);
+    EXPECT_EQ(calls.pixelShaders, 0) << "the processor path loads no program";
+    converter->SetShaderConversion(true);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(converter->Convert(frame.Get(), images[i].Get()), 0);
+        EXPECT_LE(f.PatternError(images[i].Get(), 0, false), 0.2f);
+    }
+    EXPECT_EQ(calls.pixelShaders, 1) << "loaded on the first shader conversion only";
+    EXPECT_EQ(calls.draws, 3);
+    EXPECT_EQ(calls.unprotectedDraws, 0);
+    EXPECT_EQ(calls.protection, 0) << "every Enter has its Leave";
+
+    ComPtr<ID3D11RenderTargetView> after;
+    f.Context()->OMGetRenderTargets(1, after.GetAddressOf(), nullptr);
+    EXPECT_EQ(after.Get(), hostTarget.Get());
+    g_calls = nullptr;
+}
+
 // Platform calls of one conversion that fail: each gives its code and its
 // message, and the next frame converts again.
 TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) {
