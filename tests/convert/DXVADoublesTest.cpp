@@ -73,6 +73,15 @@ TEST(DXVADoubles, ViewsCopiesAndBlitsFollowTheDriversRules) {
     PlanarSurfaceDouble* planes = PlanarSurfaceDouble::From(surface.Get());
     PlanarSurfaceDouble* target = PlanarSurfaceDouble::From(other.Get());
 
+    // 4:2:0 surfaces have one mip; asking for the whole chain (0) or more
+    // levels is refused.
+    for (UINT mips : {0u, 2u}) {
+        SCOPED_TRACE(mips);
+        CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_NV12, 16, 8, 1, mips, D3D11_BIND_SHADER_RESOURCE);
+        ComPtr<ID3D11Texture2D> refused;
+        EXPECT_EQ(f.D3D()->CreateTexture2D(&desc, nullptr, refused.GetAddressOf()), E_INVALIDARG);
+    }
+
     struct PlaneCase {
         const char* name;
         D3D11_SRV_DIMENSION dimension;

@@ -65,13 +65,13 @@ struct VideoServicesHooks {
         *texture = nullptr;
         const HRESULT hr = NextResult(p.surfaceResults);
         if (FAILED(hr)) return hr;
-        // What drivers refuse for 4:2:0 surfaces: no area, odd sizes, mips.
-        if (desc->Width == 0 || desc->Height == 0 || (desc->Width & 1) || (desc->Height & 1) || desc->MipLevels > 1 ||
+        // What drivers refuse for 4:2:0 surfaces: no area, odd sizes, mips
+        // (MipLevels 0 asks for the whole chain, which an even-sized surface
+        // has more than one level of).
+        if (desc->Width == 0 || desc->Height == 0 || (desc->Width & 1) || (desc->Height & 1) || desc->MipLevels != 1 ||
             desc->ArraySize == 0 || desc->SampleDesc.Count != 1)
             return E_INVALIDARG;
-        D3D11_TEXTURE2D_DESC made = *desc;
-        made.MipLevels = 1;
-        *texture = new PlanarSurfaceDouble(self, made, initial);
+        *texture = new PlanarSurfaceDouble(self, *desc, initial);
         ++p.surfacesCreated;
         return S_OK;
     }
