@@ -111,6 +111,11 @@ TEST_F(DXVAConverter, ConvertsTheFramesSliceThroughTheProcessor) {
     EXPECT_EQ(copy.destination->Desc().Format, DXGI_FORMAT_NV12);
     EXPECT_EQ(copy.destination->Desc().BindFlags, UINT(D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET));
     EXPECT_EQ(copy.destination->Desc().Usage, D3D11_USAGE_DEFAULT);
+    EXPECT_EQ(copy.destination->Desc().MipLevels, 1u);
+    EXPECT_EQ(copy.destination->Desc().ArraySize, 1u);
+    EXPECT_EQ(copy.destination->Desc().SampleDesc.Count, 1u);
+    EXPECT_EQ(copy.destination->Desc().CPUAccessFlags, 0u);
+    EXPECT_EQ(copy.destination->Desc().MiscFlags, 0u);
 
     ASSERT_EQ(Blts().size(), 1u);
     const auto& blt = Blts()[0];
