@@ -29,6 +29,7 @@ DX11InverseTelecineProcesser::DX11InverseTelecineProcesser(LoggerHolder&& logger
     *result = m_processor.Open(device, kConstructor);
     if (*result < 0) return;
     *result = CreateVideoProcessor();
+    m_usable = *result >= 0;
 }
 
 DX11InverseTelecineProcesser::~DX11InverseTelecineProcesser() = default;
@@ -56,9 +57,9 @@ int32_t DX11InverseTelecineProcesser::InputView(ID3D11Texture2D* input, ComPtr<I
 
 int32_t DX11InverseTelecineProcesser::Process(ID3D11Texture2D* input, ID3D11Texture2D* output,
                                               D3D11_VIDEO_FRAME_FORMAT frameFormat) {
-    // A processer whose construction failed has nothing to blit with; its
-    // owner is told so instead of a crash.
-    if (!m_processor.HasProcessor()) return ERR_INVALID_STATE;
+    // A processer whose construction failed (no processor, or one that
+    // cannot deinterlace) does not blit; its owner is told so.
+    if (!m_usable) return ERR_INVALID_STATE;
     ORVA_GUARD(input != nullptr && output != nullptr, kProcess);
 
     ComPtr<ID3D11VideoProcessorOutputView> outputView;

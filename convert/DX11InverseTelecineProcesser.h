@@ -51,6 +51,9 @@ private:
     // texture between frames gets the view made once.
     ComPtr<ID3D11Texture2D> m_spViewedInput;
     ComPtr<ID3D11VideoProcessorInputView> m_spInputView;
+    // Set when construction succeeded. A processor without blend
+    // deinterlacing is still made (and held) but must not be blitted with.
+    bool m_usable = false;
 };
 
 }  // namespace OrvaMediaAPI::Impl

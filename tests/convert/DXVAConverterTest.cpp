@@ -30,6 +30,7 @@ using OrvaTest::PlanarSurfaceDouble;
 
 constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
 constexpr float kTolerance = 2.5f / 255.0f;  // rounding of the double and of the 8-bit target
+constexpr const wchar_t* kOwner = L"DX11VAFrameConverter";
 
 class DXVAConverter : public testing::Test {
 protected:
@@ -46,6 +47,8 @@ protected:
         return converter;
     }
     const std::vector<OrvaTest::RecordedBlt>& Blts() { return f.video.VideoContext().blts; }
+    // An error of the converter, logged by `operation` (null: the constructor).
+    void ExpectLogged(const std::wstring& text, const wchar_t* operation) const { f.ExpectLogged(text, kOwner, operation); }
 
     DXVAFixture f;
 };
@@ -72,13 +75,13 @@ TEST_F(DXVAConverter, ConstructionFailuresAreReportedAndLeaveAConverterThatRefus
         int32_t result = 0;
         auto converter = Make({32, 16}, &result);
         ASSERT_TRUE(converter);
-        f.ExpectReported(c, result);
+        f.ExpectReported(c, result, kOwner);
 
         // Its owner keeps it; a frame given to it anyway is refused, not a crash.
         auto image = f.Image(32, 16);
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), ERR_INVALID_STATE);
-        EXPECT_EQ(f.LevelOf(L"No video processor"), 1u);
+        ExpectLogged(L"No video processor", L"ConvertWithProcessor");
         converter.reset();
         EXPECT_EQ(f.video.references, 0);
     }
@@ -108,6 +111,11 @@ TEST_F(DXVAConverter, ConvertsTheFramesSliceThroughTheProcessor) {
     EXPECT_EQ(copy.destination->Desc().Format, DXGI_FORMAT_NV12);
     EXPECT_EQ(copy.destination->Desc().BindFlags, UINT(D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET));
     EXPECT_EQ(copy.destination->Desc().Usage, D3D11_USAGE_DEFAULT);
+    EXPECT_EQ(copy.destination->Desc().MipLevels, 1u);
+    EXPECT_EQ(copy.destination->Desc().ArraySize, 1u);
+    EXPECT_EQ(copy.destination->Desc().SampleDesc.Count, 1u);
+    EXPECT_EQ(copy.destination->Desc().CPUAccessFlags, 0u);
+    EXPECT_EQ(copy.destination->Desc().MiscFlags, 0u);
 
     ASSERT_EQ(Blts().size(), 1u);
     const auto& blt = Blts()[0];
@@ -257,8 +265,8 @@ TEST_F(DXVAConverter, AFailedFieldOrderBlitIsRetriedProgressiveAndMarksTheImage)
     EXPECT_EQ(Blts()[1].stream0.InputFrameOrField, 0u);
     EXPECT_EQ(Blts()[1].frameFormat, D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
     EXPECT_TRUE(DXVAFixture::NeedsDeinterlace(image.Get()));
-    EXPECT_EQ(f.LevelOf(L"VideoProcessorBlt failed: hr = 0x80004005\r\n"), 1u);
-    EXPECT_EQ(f.LevelOf(L"ConvertWithProcessor failed: qr = 0xFFFFB43B"), 1u);
+    ExpectLogged(L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor");
+    ExpectLogged(L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert");
     const auto pixels = f.Read(image.Get());
     EXPECT_NEAR(Grey(pixels, 3, 3), OrvaTest::Bt601(180, 128, 128).g, kTolerance) << "the progressive picture";
 }
@@ -282,7 +290,7 @@ TEST_F(DXVAConverter, WithoutBlendDeinterlacingTheProgressivePictureIsMarkedForT
     f.video.VideoContext().bltResults = {E_FAIL};
     auto failed = f.Image(16, 8);
     EXPECT_EQ(converter->Convert(frame.Get(), failed.Get()), ERR_VP_BLT);
-    EXPECT_EQ(f.LevelOf(L"ConvertWithProcessor failed: qr = 0xFFFFB43B"), 1u);
+    ExpectLogged(L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert");
 }
 
 TEST_F(DXVAConverter, WithDeinterlacingOffInterlacedFramesAreConvertedAsTheyAre) {
@@ -368,6 +376,92 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
     EXPECT_EQ(f.patch->planeViewsCreated, 2);
 }
 
+// What the shader path asks of the device and the context, seen through
+// their tables: programs made, draws, and the depth of the device's
+// multithread protection.
+struct ShaderPathCalls {
+    int pixelShaders = 0;
+    int draws = 0;
+    int unprotectedDraws = 0;
+    int protection = 0;
+};
+ShaderPathCalls* g_calls = nullptr;
+using CreatePixelShaderFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                                        ID3D11PixelShader**);
+using DrawFn = void(STDMETHODCALLTYPE*)(ID3D11DeviceContext*, UINT, UINT);
+using ProtectionFn = void(STDMETHODCALLTYPE*)(ID3D10Multithread*);
+CreatePixelShaderFn g_createPixelShader = nullptr;
+DrawFn g_draw = nullptr;
+ProtectionFn g_enter = nullptr;
+ProtectionFn g_leave = nullptr;
+
+HRESULT STDMETHODCALLTYPE CountPixelShader(ID3D11Device* self, const void* code, SIZE_T size, ID3D11ClassLinkage* linkage,
+                                           ID3D11PixelShader** shader) {
+    ++g_calls->pixelShaders;
+    return g_createPixelShader(self, code, size, linkage, shader);
+}
+void STDMETHODCALLTYPE CountDraw(ID3D11DeviceContext* self, UINT vertices, UINT start) {
+    ++g_calls->draws;
+    if (g_calls->protection <= 0) ++g_calls->unprotectedDraws;
+    g_draw(self, vertices, start);
+}
+void STDMETHODCALLTYPE CountEnter(ID3D10Multithread* self) {
+    g_enter(self);
+    ++g_calls->protection;
+}
+void STDMETHODCALLTYPE CountLeave(ID3D10Multithread* self) {
+    --g_calls->protection;
+    g_leave(self);
+}
+
+TEST_F(DXVAConverter, ShaderPathLoadsItsProgramsOnceAndDrawsUnderTheProtectionRestoringTheTarget) {
+    auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
+    std::vector<ComPtr<IImageFrame>> images;
+    for (int i = 0; i < 4; ++i) images.push_back(f.Image(32, 16));
+    // The host's own render target, bound before the conversions.
+    auto host = f.Image(8, 8);
+    ComPtr<ID3D11Texture2D> hostTexture;
+    host->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(hostTexture.GetAddressOf()));
+    ComPtr<ID3D11RenderTargetView> hostTarget;
+    ASSERT_EQ(f.D3D()->CreateRenderTargetView(hostTexture.Get(), nullptr, hostTarget.GetAddressOf()), S_OK);
+    ID3D11RenderTargetView* bound = hostTarget.Get();
+    f.Context()->OMSetRenderTargets(1, &bound, nullptr);
+
+    ComPtr<ID3D10Multithread> multithread;
+    ASSERT_EQ(f.Context()->QueryInterface(__uuidof(ID3D10Multithread), reinterpret_cast<void**>(multithread.GetAddressOf())),
+              S_OK);
+    ShaderPathCalls calls;
+    g_calls = &calls;
+    OrvaTest::VtablePatch pixelShaders(f.D3D(), OrvaTest::Slots::Device::kCreatePixelShader,
+                                       reinterpret_cast<void*>(&CountPixelShader));
+    g_createPixelShader = pixelShaders.OriginalAs<CreatePixelShaderFn>();
+    OrvaTest::VtablePatch draws(f.Context(), OrvaTest::Slots::Context::kDraw, reinterpret_cast<void*>(&CountDraw));
+    g_draw = draws.OriginalAs<DrawFn>();
+    OrvaTest::VtablePatch enter(multithread.Get(), OrvaTest::Slots::Multithread::kEnter, reinterpret_cast<void*>(&CountEnter));
+    g_enter = enter.OriginalAs<ProtectionFn>();
+    OrvaTest::VtablePatch leave(multithread.Get(), OrvaTest::Slots::Multithread::kLeave, reinterpret_cast<void*>(&CountLeave));
+    g_leave = leave.OriginalAs<ProtectionFn>();
+
+    auto converter = Make({32, 16});
+    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+    ASSERT_EQ(converter->Convert(frame.Get(), images[0].Get()), 0);
+    EXPECT_EQ(calls.pixelShaders, 0) << "the processor path loads no program";
+    converter->SetShaderConversion(true);
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(converter->Convert(frame.Get(), images[i].Get()), 0);
+        EXPECT_LE(f.PatternError(images[i].Get(), 0, false), 0.2f);
+    }
+    EXPECT_EQ(calls.pixelShaders, 1) << "loaded on the first shader conversion only";
+    EXPECT_EQ(calls.draws, 3);
+    EXPECT_EQ(calls.unprotectedDraws, 0);
+    EXPECT_EQ(calls.protection, 0) << "every Enter has its Leave";
+
+    ComPtr<ID3D11RenderTargetView> after;
+    f.Context()->OMGetRenderTargets(1, after.GetAddressOf(), nullptr);
+    EXPECT_EQ(after.Get(), hostTarget.Get());
+    g_calls = nullptr;
+}
+
 // Platform calls of one conversion that fail: each gives its code and its
 // message, and the next frame converts again.
 TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) {
@@ -376,19 +470,23 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
         bool shader;
         std::function<void(DXVAFixture&)> arrange;
         int32_t result;
-        std::vector<std::wstring> messages;
+        std::vector<std::pair<std::wstring, const wchar_t*>> messages;  // text, operation
     };
     const Case cases[] = {
         {"copy texture", false, [](DXVAFixture& f) { f.patch->surfaceResults = {E_OUTOFMEMORY}; }, ERR_CREATE_RESOURCE,
-         {L"CreateTexture2D failed: hr = 0x8007000E"}},
+         {{L"CreateTexture2D failed: hr = 0x8007000E", L"Convert"}}},
         {"output view", false, [](DXVAFixture& f) { f.video.outputViewResults = {E_INVALIDARG}; }, ERR_VP_VIEW,
-         {L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43C"}},
+         {{L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43C", L"Convert"}}},
         {"input view", false, [](DXVAFixture& f) { f.video.inputViewResults = {E_INVALIDARG}; }, ERR_VP_VIEW,
-         {L"CreateVideoProcessorInputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43C"}},
+         {{L"CreateVideoProcessorInputView failed: hr = 0x80070057\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43C", L"Convert"}}},
         {"blit", false, [](DXVAFixture& f) { f.video.VideoContext().bltResults = {E_FAIL}; }, ERR_VP_BLT,
-         {L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor failed: qr = 0xFFFFB43B"}},
+         {{L"VideoProcessorBlt failed: hr = 0x80004005\r\n", L"ConvertWithProcessor"},
+          {L"ConvertWithProcessor failed: qr = 0xFFFFB43B", L"Convert"}}},
         {"plane view", true, [](DXVAFixture& f) { f.patch->planeViewResults = {E_OUTOFMEMORY}; }, ERR_CREATE_RESOURCE,
-         {L"CreateShaderResourceView failed: hr = 0x8007000E", L"ConvertWithShader failed: qr = 0xFFFFB3AA"}},
+         {{L"CreateShaderResourceView failed: hr = 0x8007000E", L"ConvertWithShader"},
+          {L"ConvertWithShader failed: qr = 0xFFFFB3AA", L"Convert"}}},
     };
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
     for (const Case& c : cases) {
@@ -400,7 +498,7 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
-        for (const auto& message : c.messages) EXPECT_EQ(f.LevelOf(message), 1u) << std::string(message.begin(), message.end());
+        for (const auto& message : c.messages) ExpectLogged(message.first, message.second);
 
         auto next = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), next.Get()), 0);
@@ -445,44 +543,71 @@ TEST_F(DXVAConverter, BadFrameRecordsAreRefusedWithAMessage) {
         c.arrange(*frame);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
-        EXPECT_EQ(f.LevelOf(c.message), 1u);
+        ExpectLogged(c.message, L"Convert");
         EXPECT_TRUE(f.patch->copies.empty()) << "nothing is copied from a record that was refused";
     }
 }
 
+HRESULT STDMETHODCALLTYPE RefuseVertexShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                             ID3D11VertexShader** shader) {
+    *shader = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseInputLayout(ID3D11Device*, const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*, SIZE_T,
+                                            ID3D11InputLayout** layout) {
+    *layout = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefusePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
+                                            ID3D11PixelShader** shader) {
+    *shader = nullptr;
+    return E_OUTOFMEMORY;
+}
+HRESULT STDMETHODCALLTYPE RefuseBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                       ID3D11Buffer** buffer) {
+    *buffer = nullptr;
+    return E_OUTOFMEMORY;
+}
+
+// Each creation of the program path fails once: its message and the
+// conversion's, and the next frame loads and converts.
 TEST_F(DXVAConverter, ProgramFailuresOfTheShaderPath) {
+    struct Case {
+        const char* name;
+        size_t slot;
+        void* replacement;
+        const wchar_t* message;
+        const wchar_t* operation;
+    };
+    const Case cases[] = {
+        {"vertex program", OrvaTest::Slots::Device::kCreateVertexShader, reinterpret_cast<void*>(&RefuseVertexShader),
+         L"CreateVertexShader failed: hr = 0x8007000E", L"LoadNV12toRGBShader"},
+        {"input layout", OrvaTest::Slots::Device::kCreateInputLayout, reinterpret_cast<void*>(&RefuseInputLayout),
+         L"CreateInputLayout failed: hr = 0x8007000E", L"LoadNV12toRGBShader"},
+        {"pixel program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+         L"CreatePixelShader failed hr =-2147024882", L"LoadNV12toRGBShader"},
+        {"vertex buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer),
+         L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"ConvertWithShader"},
+    };
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-    auto convert = [&](DX11VAFrameConverter& converter) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto converter = Make({32, 16});
+        converter->SetShaderConversion(true);
         auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
-        return converter.Convert(frame.Get(), image.Get());
-    };
-    {
-        auto converter = Make({32, 16});
-        converter->SetShaderConversion(true);
-        OrvaTest::VtablePatch failing(f.D3D(), OrvaTest::Slots::Device::kCreatePixelShader,
-                                      reinterpret_cast<void*>(+[](ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                                                  ID3D11PixelShader** shader) -> HRESULT {
-                                          *shader = nullptr;
-                                          return E_OUTOFMEMORY;
-                                      }));
-        EXPECT_EQ(convert(*converter), ERR_CREATE_RESOURCE);
-        EXPECT_EQ(f.LevelOf(L"CreatePixelShader failed hr =-2147024882"), 1u);
-        EXPECT_EQ(f.LevelOf(L"ConvertWithShader failed: qr = 0xFFFFB3AA"), 1u);
-    }
-    {
-        auto converter = Make({32, 16});
-        converter->SetShaderConversion(true);
-        OrvaTest::VtablePatch failing(f.D3D(), OrvaTest::Slots::Device::kCreateBuffer,
-                                      reinterpret_cast<void*>(+[](ID3D11Device*, const D3D11_BUFFER_DESC*,
-                                                                  const D3D11_SUBRESOURCE_DATA*,
-                                                                  ID3D11Buffer** buffer) -> HRESULT {
-                                          *buffer = nullptr;
-                                          return E_OUTOFMEMORY;
-                                      }));
         f.logging.Logger().ClearMessages();
-        EXPECT_EQ(convert(*converter), ERR_CREATE_RESOURCE);
-        EXPECT_EQ(f.LevelOf(L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"), 1u);
+        {
+            OrvaTest::VtablePatch failing(f.D3D(), c.slot, c.replacement);
+            EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), ERR_CREATE_RESOURCE);
+        }
+        ExpectLogged(c.message, c.operation);
+        ExpectLogged(L"ConvertWithShader failed: qr = 0xFFFFB3AA", L"Convert");
+        EXPECT_EQ(f.logging.Logger().Messages().size(), 2u);
+
+        auto next = f.Image(32, 16);
+        EXPECT_EQ(converter->Convert(frame.Get(), next.Get()), 0);
+        EXPECT_LE(f.PatternError(next.Get(), 0, false), 0.2f);
     }
 }
 

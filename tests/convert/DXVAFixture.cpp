@@ -64,6 +64,18 @@ uint32_t DXVAFixture::LevelOf(const std::wstring& text) const {
     return 0;
 }
 
+void DXVAFixture::ExpectLogged(const std::wstring& text, const wchar_t* owner, const wchar_t* operation) const {
+    const std::wstring function = std::wstring(L"OrvaMediaAPI::Impl::") + owner + L"::" + (operation ? operation : owner);
+    for (const auto& message : logging.Logger().Messages()) {
+        if (message.text.find(text) == std::wstring::npos) continue;
+        EXPECT_EQ(message.level, 1u) << std::string(text.begin(), text.end());
+        EXPECT_EQ(message.file, owner) << std::string(text.begin(), text.end());
+        EXPECT_EQ(message.function, function) << std::string(text.begin(), text.end());
+        return;
+    }
+    ADD_FAILURE() << "not logged: " << std::string(text.begin(), text.end());
+}
+
 size_t DXVAFixture::CountOf(const std::wstring& text) const {
     size_t count = 0;
     for (const auto& message : logging.Logger().Texts())
@@ -117,14 +129,15 @@ void DXVAFixture::ExpectContent(UINT width, UINT height, UINT outputNumerator, U
 std::vector<ProcessorFailure> DXVAFixture::ProcessorFailures() {
     constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
     return {
-        {"no video device", false, true, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE, L"Query ID3D11VideoDevice failed."},
+        {"no video device", false, true, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE, L"Query ID3D11VideoDevice failed.",
+         nullptr},
         {"no video context", true, false, S_OK, S_OK, false, kBlend, ERR_CREATE_RESOURCE,
-         L"Query ID3D11VideoContext failed."},
+         L"Query ID3D11VideoContext failed.", nullptr},
         {"enumerator", true, true, E_INVALIDARG, S_OK, false, kBlend, ERR_VP_ENUMERATOR,
-         L"CreateVideoProcessorEnumerator failed: hr = 0x80070057\r\n"},
+         L"CreateVideoProcessorEnumerator failed: hr = 0x80070057\r\n", L"CreateVideoProcessor"},
         {"processor", true, true, S_OK, E_OUTOFMEMORY, false, kBlend, ERR_VP_CREATE,
-         L"CreateVideoProcessor failed: hr = 0x8007000E\r\n"},
-        {"fault", true, true, S_OK, S_OK, true, kBlend, ERR_EXCEPTION, nullptr},
+         L"CreateVideoProcessor failed: hr = 0x8007000E\r\n", L"CreateVideoProcessor"},
+        {"fault", true, true, S_OK, S_OK, true, kBlend, ERR_EXCEPTION, nullptr, nullptr},
     };
 }
 
@@ -138,10 +151,10 @@ void DXVAFixture::Arrange(const ProcessorFailure& failure) {
     video.processorCaps = failure.processorCaps;
 }
 
-void DXVAFixture::ExpectReported(const ProcessorFailure& failure, int32_t result) const {
+void DXVAFixture::ExpectReported(const ProcessorFailure& failure, int32_t result, const wchar_t* owner) const {
     EXPECT_EQ(result, failure.result);
     if (failure.message) {
-        EXPECT_EQ(LevelOf(failure.message), 1u);
+        ExpectLogged(failure.message, owner, failure.operation);
     } else {
         EXPECT_EQ(logging.Logger().Messages().size(), 0u);
     }

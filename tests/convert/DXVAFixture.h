@@ -44,7 +44,8 @@ struct ProcessorFailure {
     bool faults;  // CreateVideoProcessor raises an access violation
     UINT processorCaps;
     int32_t result;
-    const wchar_t* message;  // level 1; null: nothing is logged
+    const wchar_t* message;    // level 1; null: nothing is logged
+    const wchar_t* operation;  // the owner's operation that logs it; null: its constructor
 };
 
 class DXVAFixture {
@@ -61,6 +62,10 @@ public:
     OrvaMediaAPI::Impl::LoggerHolder Logger() const;
     // Level of the first message containing `text` (0: none).
     uint32_t LevelOf(const std::wstring& text) const;
+    // The first message containing `text` is an error logged under the source
+    // file `owner` by OrvaMediaAPI::Impl::`owner`::`operation` (the
+    // constructor when `operation` is null).
+    void ExpectLogged(const std::wstring& text, const wchar_t* owner, const wchar_t* operation) const;
     size_t CountOf(const std::wstring& text) const;
 
     // A decoder texture array of NV12 or P010 surfaces, every slice filled
@@ -86,7 +91,7 @@ public:
     // Clears the log and sets the doubles up for `failure`.
     void Arrange(const ProcessorFailure& failure);
     // The owner's result and its one message.
-    void ExpectReported(const ProcessorFailure& failure, int32_t result) const;
+    void ExpectReported(const ProcessorFailure& failure, int32_t result, const wchar_t* owner) const;
 
     HostLogging logging;
     VideoDeviceDouble video;

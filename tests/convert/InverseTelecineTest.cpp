@@ -20,6 +20,7 @@ using OrvaTest::PlanarSurfaceDouble;
 
 constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
 constexpr float kTolerance = 2.5f / 255.0f;
+constexpr const wchar_t* kOwner = L"DX11InverseTelecineProcesser";
 
 class InverseTelecine : public testing::Test {
 protected:
@@ -67,7 +68,7 @@ TEST_F(InverseTelecine, DescribesADoubleRateProcessorWithoutAutomaticProcessing)
 TEST_F(InverseTelecine, CreationFailuresAreReportedAndTheObjectStillExists) {
     auto cases = DXVAFixture::ProcessorFailures();
     cases.push_back({"no blend deinterlacing", true, true, S_OK, S_OK, false, 0, ERR_VP_CREATE,
-                     L"VideoProcessor unsupport InverseTelecine\r\n"});
+                     L"VideoProcessor unsupport InverseTelecine\r\n", L"CreateVideoProcessor"});
     auto input = f.FieldSurface(16, 8);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,14 +76,14 @@ TEST_F(InverseTelecine, CreationFailuresAreReportedAndTheObjectStillExists) {
         int32_t result = 0;
         auto processer = Make({16, 8}, &result);
         ASSERT_TRUE(processer);
-        f.ExpectReported(c, result);
-        // Its owner never asks such a processer to blit; if it did, no crash.
-        if (c.processorCaps != 0) {
-            auto image = f.Image(16, 8);
-            EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
-                                         D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
-                      ERR_INVALID_STATE);
-        }
+        f.ExpectReported(c, result, kOwner);
+        // Its owner never asks such a processer to blit; if it did, it is
+        // refused, even when a processor was made that cannot deinterlace.
+        auto image = f.Image(16, 8);
+        EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
+                                     D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST),
+                  ERR_INVALID_STATE);
+        EXPECT_TRUE(Blts().empty());
         processer.reset();
         EXPECT_EQ(f.video.references, 0);
     }
@@ -141,14 +142,15 @@ TEST_F(InverseTelecine, FailedViewsAndBlitsGiveTheirCodesAndReleaseWhatWasMade) 
         std::function<void(DXVAFixture&)> arrange;
         int32_t result;
         const wchar_t* message;
+        long kept;  // references to the doubles' objects the failure leaves: the input view once made
     };
     const Case cases[] = {
         {"output view", [](DXVAFixture& f) { f.video.outputViewResults = {E_INVALIDARG}; }, ERR_VP_VIEW,
-         L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n"},
+         L"CreateVideoProcessorOutputView failed: hr = 0x80070057\r\n", 0},
         {"input view", [](DXVAFixture& f) { f.video.inputViewResults = {E_OUTOFMEMORY}; }, ERR_VP_VIEW,
-         L"CreateVideoProcessorInputView failed: hr = 0x8007000E\r\n"},
+         L"CreateVideoProcessorInputView failed: hr = 0x8007000E\r\n", 0},
         {"blit", [](DXVAFixture& f) { f.video.VideoContext().bltResults = {E_FAIL}; }, ERR_VP_BLT,
-         L"VideoProcessorBlt failed: hr = 0x80004005\r\n"},
+         L"VideoProcessorBlt failed: hr = 0x80004005\r\n", 1},
     };
     f.video.processorCaps = kBlend;
     auto input = f.FieldSurface(16, 8);
@@ -162,9 +164,8 @@ TEST_F(InverseTelecine, FailedViewsAndBlitsGiveTheirCodesAndReleaseWhatWasMade) 
         EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
                                      D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST),
                   c.result);
-        EXPECT_EQ(f.LevelOf(c.message), 1u);
-        // What stays is at most the kept input view.
-        EXPECT_LE(f.video.references, held + 1);
+        f.ExpectLogged(c.message, kOwner, L"Process");
+        EXPECT_EQ(f.video.references, held + c.kept) << "the output view is released";
 
         EXPECT_EQ(processer->Process(input.Get(), TextureOf(image.Get()).Get(),
                                      D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST),

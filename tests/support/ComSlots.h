@@ -23,6 +23,7 @@ constexpr size_t kGetImmediateContext = 40;
 }  // namespace Device
 
 namespace Context {  // ID3D11DeviceContext
+constexpr size_t kDraw = 13;
 constexpr size_t kMap = 14;
 constexpr size_t kUnmap = 15;
 constexpr size_t kCopySubresourceRegion = 46;

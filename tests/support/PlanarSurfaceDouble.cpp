@@ -133,8 +133,14 @@ void PlanarSurfaceDouble::Changed(UINT slice) {
 
 HRESULT PlanarSurfaceDouble::PlaneView(const D3D11_SHADER_RESOURCE_VIEW_DESC* desc, ID3D11ShaderResourceView** view) {
     // What a driver refuses: no description, a surface not bound for
-    // sampling, a plane format of the other bit depth.
-    if (!desc || !(m_desc.BindFlags & D3D11_BIND_SHADER_RESOURCE)) return E_INVALIDARG;
+    // sampling, mips the surface does not have, a plane format of the other
+    // bit depth. Only 2D views (of slice 0) are modelled.
+    if (!desc || !(m_desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) || desc->ViewDimension != D3D11_SRV_DIMENSION_TEXTURE2D)
+        return E_INVALIDARG;
+    const UINT mips = desc->Texture2D.MipLevels;
+    if (desc->Texture2D.MostDetailedMip >= m_desc.MipLevels ||
+        (mips != UINT(-1) && (mips == 0 || desc->Texture2D.MostDetailedMip + mips > m_desc.MipLevels)))
+        return E_INVALIDARG;
     const DXGI_FORMAT lumaFormat = TenBit() ? DXGI_FORMAT_R16_UNORM : DXGI_FORMAT_R8_UNORM;
     const DXGI_FORMAT chromaFormat = TenBit() ? DXGI_FORMAT_R16G16_UNORM : DXGI_FORMAT_R8G8_UNORM;
     if (desc->Format != lumaFormat && desc->Format != chromaFormat) return E_INVALIDARG;

@@ -171,7 +171,13 @@ HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream
     const bool blend = stream.frameFormat != D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE;
 
     std::vector<uint32_t> pixels(static_cast<size_t>(outputDesc.Width) * outputDesc.Height);
-    for (UINT y = 0; y < outputDesc.Height; ++y) {
+    // A disabled stream is not drawn: the whole target gets the (default,
+    // black) background.
+    for (UINT y = 0; y < outputDesc.Height && !blt.stream0.Enable; ++y)
+        for (UINT x = 0; x < outputDesc.Width; ++x)
+            if (!Pack(outputDesc.Format, Rgb{0, 0, 0}, &pixels[static_cast<size_t>(y) * outputDesc.Width + x]))
+                return E_INVALIDARG;
+    for (UINT y = 0; y < outputDesc.Height && blt.stream0.Enable; ++y) {
         const UINT sy = std::min(inHeight - 1, y * inHeight / outputDesc.Height);
         const UINT pairTop = sy & ~1u;
         const UINT pairBottom = std::min(inHeight - 1, pairTop + 1);

@@ -146,7 +146,8 @@ private:
     };
     Stream& StreamOf(ID3D11VideoProcessor* processor) { return m_streams[processor]; }
     // The blit on the CPU: the input slice converted as the stream's colour
-    // space says, scaled (nearest sample) to the whole output.
+    // space says, scaled (nearest sample) to the whole output; black when
+    // stream 0 is not enabled.
     HRESULT Convert(const RecordedBlt& blt, const Stream& stream);
 
     VideoDeviceDouble& m_owner;

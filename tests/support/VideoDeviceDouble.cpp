@@ -195,7 +195,7 @@ HRESULT VideoDeviceDouble::CreateVideoProcessorInputView(ID3D11Resource* resourc
     // The processor reads planar surfaces (the stand-ins for NV12 and P010).
     PlanarSurfaceDouble* surface = PlanarSurfaceDouble::From(resource);
     if (!surface || desc->ViewDimension != D3D11_VPIV_DIMENSION_TEXTURE2D ||
-        desc->Texture2D.ArraySlice >= surface->Desc().ArraySize)
+        desc->Texture2D.MipSlice >= surface->Desc().MipLevels || desc->Texture2D.ArraySlice >= surface->Desc().ArraySize)
         return E_INVALIDARG;
     return HandOut(std::make_unique<InputViewDouble>(*this, resource, *desc), view);
 }
@@ -216,7 +216,8 @@ HRESULT VideoDeviceDouble::CreateVideoProcessorOutputView(ID3D11Resource* resour
         return E_INVALIDARG;
     D3D11_TEXTURE2D_DESC textureDesc = {};
     texture->GetDesc(&textureDesc);
-    if (!(textureDesc.BindFlags & D3D11_BIND_RENDER_TARGET) || desc->ViewDimension != D3D11_VPOV_DIMENSION_TEXTURE2D)
+    if (!(textureDesc.BindFlags & D3D11_BIND_RENDER_TARGET) || desc->ViewDimension != D3D11_VPOV_DIMENSION_TEXTURE2D ||
+        desc->Texture2D.MipSlice >= textureDesc.MipLevels)
         return E_INVALIDARG;
     return HandOut(std::make_unique<OutputViewDouble>(*this, resource, *desc), view);
 }

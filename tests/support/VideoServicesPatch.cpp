@@ -65,13 +65,13 @@ struct VideoServicesHooks {
         *texture = nullptr;
         const HRESULT hr = NextResult(p.surfaceResults);
         if (FAILED(hr)) return hr;
-        // What drivers refuse for 4:2:0 surfaces: no area, odd sizes, mips.
-        if (desc->Width == 0 || desc->Height == 0 || (desc->Width & 1) || (desc->Height & 1) || desc->MipLevels > 1 ||
+        // What drivers refuse for 4:2:0 surfaces: no area, odd sizes, mips
+        // (MipLevels 0 asks for the whole chain, which an even-sized surface
+        // has more than one level of).
+        if (desc->Width == 0 || desc->Height == 0 || (desc->Width & 1) || (desc->Height & 1) || desc->MipLevels != 1 ||
             desc->ArraySize == 0 || desc->SampleDesc.Count != 1)
             return E_INVALIDARG;
-        D3D11_TEXTURE2D_DESC made = *desc;
-        made.MipLevels = 1;
-        *texture = new PlanarSurfaceDouble(self, made, initial);
+        *texture = new PlanarSurfaceDouble(self, *desc, initial);
         ++p.surfacesCreated;
         return S_OK;
     }
@@ -132,11 +132,12 @@ struct VideoServicesHooks {
             return;
         }
         D3D11_BOX region = box ? *box : D3D11_BOX{0, 0, 0, from->Desc().Width, from->Desc().Height, 1};
-        if (region.left >= region.right || region.top >= region.bottom) return;  // empty: nothing to do
+        // Empty in any of its three dimensions: nothing to do.
+        if (region.left >= region.right || region.top >= region.bottom || region.front >= region.back) return;
         const UINT width = region.right - region.left;
         const UINT height = region.bottom - region.top;
-        if (region.right > from->Desc().Width || region.bottom > from->Desc().Height || x + width > to->Desc().Width ||
-            y + height > to->Desc().Height || z != 0) {
+        if (region.right > from->Desc().Width || region.bottom > from->Desc().Height || region.back > 1 ||
+            x + width > to->Desc().Width || y + height > to->Desc().Height || z != 0) {
             ++p.rejectedCopies;
             return;
         }

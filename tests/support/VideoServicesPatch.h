@@ -58,7 +58,8 @@ public:
 
     // Copies between surfaces, as asked for. A copy whose region lies outside
     // either surface, or between a surface and a real texture, is dropped (as
-    // a driver drops it) and counted in rejectedCopies.
+    // a driver drops it) and counted in rejectedCopies; an empty region
+    // copies nothing.
     std::vector<SurfaceCopy> copies;
     int rejectedCopies = 0;
     int surfacesCreated = 0;
