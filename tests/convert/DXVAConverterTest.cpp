@@ -13,8 +13,8 @@
 #include "convert/DX11VAFrameConverter.h"
 #include "device/DX11VideoDevice.h"
 #include "image/DX11ImageFrame.h"
+#include "host/objects/HostVideoFrame.h"
 #include "tests/convert/DXVAFixture.h"
-#include "tests/convert/DXVATextureFrame.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/PlanarSurfaceDouble.h"
@@ -25,8 +25,14 @@ namespace {
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
 using OrvaTest::DXVAFixture;
-using OrvaTest::DXVATextureFrame;
+using OrvaPlayer::Host::HostVideoFrame;
 using OrvaTest::PlanarSurfaceDouble;
+
+// A decoded frame as a hardware decoder hands it over: data[0] the decoder's
+// texture array, data[1] the slice.
+ComPtr<HostVideoFrame> TextureFrame(ID3D11Texture2D* texture, UINT slice, int32_t width, int32_t height) {
+    return ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateTexture(texture, slice, width, height));
+}
 
 constexpr UINT kBlend = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
 constexpr float kTolerance = 2.5f / 255.0f;  // rounding of the double and of the 8-bit target
@@ -79,7 +85,7 @@ TEST_F(DXVAConverter, ConstructionFailuresAreReportedAndLeaveAConverterThatRefus
 
         // Its owner keeps it; a frame given to it anyway is refused, not a crash.
         auto image = f.Image(32, 16);
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), ERR_INVALID_STATE);
         ExpectLogged(L"No video processor", L"ConvertWithProcessor");
         converter.reset();
@@ -90,7 +96,7 @@ TEST_F(DXVAConverter, ConstructionFailuresAreReportedAndLeaveAConverterThatRefus
 TEST_F(DXVAConverter, ConvertsTheFramesSliceThroughTheProcessor) {
     auto converter = Make({64, 32});
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 64, 32, 5);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 3, 64, 32);
+    auto frame = TextureFrame(surface.Get(), 3, 64, 32);
     auto image = f.Image(64, 32);
     ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
 
@@ -144,7 +150,7 @@ TEST_F(DXVAConverter, ConvertsTheFramesSliceThroughTheProcessor) {
 TEST_F(DXVAConverter, ConvertsP010IntoATenBitImage) {
     auto converter = Make({32, 16});
     auto surface = f.DecoderSurface(DXGI_FORMAT_P010, 32, 16, 2);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 1, 32, 16);
+    auto frame = TextureFrame(surface.Get(), 1, 32, 16);
     auto image = f.Image(32, 16, true);
     ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
     EXPECT_LE(f.PatternError(image.Get(), 1, true), 2.5f / 1023.0f);
@@ -155,7 +161,7 @@ TEST_F(DXVAConverter, CopiesOnlyThePictureOfAnAlignedDecoderSurface) {
     // texture has the frame's size and the copy must stay inside it.
     auto converter = Make({64, 36});
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 64, 48, 2);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 1, 64, 36);
+    auto frame = TextureFrame(surface.Get(), 1, 64, 36);
     auto image = f.Image(64, 36);
     ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
     ASSERT_EQ(f.patch->copies.size(), 1u);
@@ -191,7 +197,7 @@ TEST_F(DXVAConverter, MakesTheCopyTextureAndItsViewOncePerSizeAndFormat) {
         {p010.Get(), 0, 48, 32, 3, 3},
     };
     for (const Step& s : steps) {
-        auto frame = DXVATextureFrame::Create(s.surface, s.slice, s.width, s.height);
+        auto frame = TextureFrame(s.surface, s.slice, s.width, s.height);
         auto image = f.Image(s.width, s.height, s.surface == p010.Get());
         ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
         EXPECT_EQ(f.patch->surfacesCreated - decoderSurfaces, s.copyTextures);
@@ -217,7 +223,7 @@ TEST_F(DXVAConverter, InterlacedFramesReachTheProcessorWithTheirFieldOrder) {
     for (const Case& c : {Case{1, D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST},
                           Case{0, D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST}}) {
         SCOPED_TRACE(c.topFieldFirst);
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
+        auto frame = TextureFrame(surface.Get(), 0, 16, 8);
         frame->Record().interlaced_frame = 1;
         frame->Record().top_field_first = c.topFieldFirst;
         auto image = f.Image(16, 8);
@@ -237,7 +243,7 @@ TEST_F(DXVAConverter, InterlacedFramesReachTheProcessorWithTheirFieldOrder) {
     }
 
     // A progressive frame afterwards is described as progressive again.
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
+    auto frame = TextureFrame(surface.Get(), 0, 16, 8);
     auto image = f.Image(16, 8);
     ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
     const auto& blt = Blts().back();
@@ -253,7 +259,7 @@ TEST_F(DXVAConverter, AFailedFieldOrderBlitIsRetriedProgressiveAndMarksTheImage)
     f.video.processorCaps = kBlend;
     auto converter = Make({16, 8});
     auto surface = f.FieldSurface(16, 8);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
+    auto frame = TextureFrame(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     frame->Record().top_field_first = 1;
     f.video.VideoContext().bltResults = {E_FAIL};
@@ -275,7 +281,7 @@ TEST_F(DXVAConverter, WithoutBlendDeinterlacingTheProgressivePictureIsMarkedForT
     f.video.processorCaps = 0;
     auto converter = Make({16, 8});
     auto surface = f.FieldSurface(16, 8);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
+    auto frame = TextureFrame(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     frame->Record().top_field_first = 1;
     auto image = f.Image(16, 8);
@@ -298,7 +304,7 @@ TEST_F(DXVAConverter, WithDeinterlacingOffInterlacedFramesAreConvertedAsTheyAre)
     auto converter = Make({16, 8});
     converter->SetDeinterlace(false);
     auto surface = f.FieldSurface(16, 8);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 16, 8);
+    auto frame = TextureFrame(surface.Get(), 0, 16, 8);
     frame->Record().interlaced_frame = 1;
     auto image = f.Image(16, 8);
     ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
@@ -324,7 +330,7 @@ TEST_F(DXVAConverter, ShaderConversionDrawsBothFormatsWithoutTheProcessor) {
             for (UINT cx = 0; cx < 16; ++cx)
                 planes->SetChroma(1, cx, cy, static_cast<uint16_t>((90 * scale) << shift),
                                   static_cast<uint16_t>((200 * scale) << shift));
-        auto frame = DXVATextureFrame::Create(surface.Get(), 1, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 1, 32, 16);
         frame->Record().interlaced_frame = 1;
         frame->Record().top_field_first = 1;
         auto image = f.Image(32, 16, tenBit);
@@ -368,7 +374,7 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
         }));
     s_original = counting.OriginalAs<CreateBuffer>();
     for (int i = 0; i < 3; ++i) {
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
     }
@@ -443,7 +449,7 @@ TEST_F(DXVAConverter, ShaderPathLoadsItsProgramsOnceAndDrawsUnderTheProtectionRe
     g_leave = leave.OriginalAs<ProtectionFn>();
 
     auto converter = Make({32, 16});
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+    auto frame = TextureFrame(surface.Get(), 0, 32, 16);
     ASSERT_EQ(converter->Convert(frame.Get(), images[0].Get()), 0);
     EXPECT_EQ(calls.pixelShaders, 0) << "the processor path loads no program";
     converter->SetShaderConversion(true);
@@ -495,7 +501,7 @@ TEST_F(DXVAConverter, FailedPlatformCallsGiveTheirCodesAndTheNextFrameConverts) 
         converter->SetShaderConversion(c.shader);
         f.logging.Logger().ClearMessages();
         c.arrange(f);
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
         for (const auto& message : c.messages) ExpectLogged(message.first, message.second);
@@ -518,28 +524,28 @@ TEST_F(DXVAConverter, BadFrameRecordsAreRefusedWithAMessage) {
     ASSERT_EQ(other.Device()->CreateTexture2D(&desc, nullptr, foreign.GetAddressOf()), S_OK);
     struct Case {
         const char* name;
-        std::function<void(DXVATextureFrame&)> arrange;
+        std::function<void(HostVideoFrame&)> arrange;
         int32_t result;
         const wchar_t* message;
     };
     const Case cases[] = {
-        {"record refused", [](DXVATextureFrame& frame) { frame.FailGetAVFrame(ERR_FAILED); }, ERR_FAILED,
+        {"record refused", [](HostVideoFrame& frame) { frame.SetRecordFailure(ERR_FAILED); }, ERR_FAILED,
          L"GetAVFrame failed: qr = -19543"},
-        {"no texture", [](DXVATextureFrame& frame) { frame.Record().data[0] = nullptr; }, ERR_INVALID_ARGUMENT,
+        {"no texture", [](HostVideoFrame& frame) { frame.Record().data[0] = nullptr; }, ERR_INVALID_ARGUMENT,
          L"No decoder texture"},
         {"slice beyond the array",
-         [](DXVATextureFrame& frame) { frame.Record().data[1] = reinterpret_cast<uint8_t*>(uintptr_t{2}); },
+         [](HostVideoFrame& frame) { frame.Record().data[1] = reinterpret_cast<uint8_t*>(uintptr_t{2}); },
          ERR_INVALID_ARGUMENT, L"Texture array slice 2 outside the decoder's 2"},
-        {"no size", [](DXVATextureFrame& frame) { frame.Record().height = 0; }, ERR_INVALID_ARGUMENT,
+        {"no size", [](HostVideoFrame& frame) { frame.Record().height = 0; }, ERR_INVALID_ARGUMENT,
          L"Invalid frame size: 32x0"},
         {"surface of another device",
-         [&](DXVATextureFrame& frame) { frame.Record().data[0] = reinterpret_cast<uint8_t*>(foreign.Get()); },
+         [&](HostVideoFrame& frame) { frame.Record().data[0] = reinterpret_cast<uint8_t*>(foreign.Get()); },
          ERR_INVALID_ARGUMENT, L"Decoder texture of another device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         f.logging.Logger().ClearMessages();
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         c.arrange(*frame);
         auto image = f.Image(32, 16);
         EXPECT_EQ(converter->Convert(frame.Get(), image.Get()), c.result);
@@ -594,7 +600,7 @@ TEST_F(DXVAConverter, ProgramFailuresOfTheShaderPath) {
         SCOPED_TRACE(c.name);
         auto converter = Make({32, 16});
         converter->SetShaderConversion(true);
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         f.logging.Logger().ClearMessages();
         {
@@ -615,7 +621,7 @@ TEST_F(DXVAConverter, AConverterBuiltAfterADeviceResetWorksOnTheNewDevice) {
     auto old = Make({32, 16});
     {
         auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-        auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+        auto frame = TextureFrame(surface.Get(), 0, 32, 16);
         auto image = f.Image(32, 16);
         ASSERT_EQ(old->Convert(frame.Get(), image.Get()), 0);
     }
@@ -640,7 +646,7 @@ TEST_F(DXVAConverter, AConverterBuiltAfterADeviceResetWorksOnTheNewDevice) {
     ASSERT_EQ(now->CreateTexture2D(&imageDesc, nullptr, output.GetAddressOf()), S_OK);
     ComPtr<IImageFrame> image;
     ASSERT_EQ(DX11ImageFrame::CreateInstance(output.Get(), now.Get(), 32, 16, image.GetAddressOf()), 0);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+    auto frame = TextureFrame(surface.Get(), 0, 32, 16);
     ASSERT_EQ(fresh->Convert(frame.Get(), image.Get()), 0);
     ComPtr<ID3D11DeviceContext> context;
     now->GetImmediateContext(context.GetAddressOf());
@@ -656,7 +662,7 @@ TEST_F(DXVAConverter, TeardownReleasesEverythingItMade) {
         auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
         for (bool shader : {false, true}) {
             converter->SetShaderConversion(shader);
-            auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+            auto frame = TextureFrame(surface.Get(), 0, 32, 16);
             frame->Record().interlaced_frame = 1;
             auto image = f.Image(32, 16);
             ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
@@ -675,7 +681,7 @@ TEST(DXVAConverterDeathTest, ABrokenCallerIsAFatalError) {
     auto converter = std::make_shared<DX11VAFrameConverter>(f.Logger(), f.Device(), SIZE{32, 16}, &result);
     auto image = f.Image(32, 16);
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-    auto frame = DXVATextureFrame::Create(surface.Get(), 0, 32, 16);
+    auto frame = TextureFrame(surface.Get(), 0, 32, 16);
     const char* fatal = "OnFatalError: DX11VAFrameConverter\\(.*DX11VAFrameConverter::Convert";
     EXPECT_EXIT(converter->Convert(nullptr, image.Get()), testing::ExitedWithCode(3), fatal);
     EXPECT_EXIT(converter->Convert(frame.Get(), nullptr), testing::ExitedWithCode(3), fatal);
