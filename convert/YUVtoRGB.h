@@ -50,8 +50,6 @@ public:
     // Call under the device's multithread lock. The result of the last map.
     int32_t DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* target);
 
-    int32_t Bits() const { return m_bits; }
-
 protected:
     YUVtoRGB(int32_t bits, const LoggerHolder& logger);
     ~YUVtoRGB() = default;

@@ -18,6 +18,7 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
+#include "frame/QuadDrawer.h"
 
 ORVA_SOURCE_FILE(L"YV12FrameConverter");
 
@@ -180,9 +181,8 @@ int32_t YV12FrameConverter::DrawPlanar(const AVFrame& record, ID3D11Texture2D* o
     if (!m_spPainter->Ready()) return ERR_CREATE_RESOURCE;
     D3D11_TEXTURE2D_DESC desc = {};
     output->GetDesc(&desc);
-    const CD3D11_RENDER_TARGET_VIEW_DESC viewDesc(D3D11_RTV_DIMENSION_TEXTURE2D, desc.Format, 0);
     ComPtr<ID3D11RenderTargetView> view;
-    const HRESULT hr = m_spDevice->CreateRenderTargetView(output, &viewDesc, view.GetAddressOf());
+    const HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), output, desc.Format, &view);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", hr);
         return ERR_CREATE_RESOURCE;

@@ -1,5 +1,6 @@
 #include "host/objects/HostVideoFrame.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,10 @@ HostVideoFrame* HostVideoFrame::CreatePlanar(int32_t format, int32_t width, int3
     const int32_t pitch = lumaPitch > 0 ? lumaPitch : (rowBytes + 63) / 64 * 64;
     for (int i = 0; i < planes; ++i) {
         int32_t planePitch = pitch;
-        if (i > 0 && format != AV_FRAME_FORMAT_YUV444P) planePitch = (pitch + 1) / 2;
+        // Half the luma pitch, but never less than a chroma row: half of an
+        // odd-width 10-bit pitch is one byte short of it.
+        if (i > 0 && format != AV_FRAME_FORMAT_YUV444P)
+            planePitch = std::max((pitch + 1) / 2, frame->PlaneRowBytes(i));
         record.linesize[i] = planePitch;
         frame->m_planes[i].assign(static_cast<size_t>(planePitch) * static_cast<size_t>(frame->PlaneRows(i)), 0);
         record.data[i] = frame->m_planes[i].data();

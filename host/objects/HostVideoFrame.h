@@ -30,7 +30,8 @@ public:
     // System-memory planes for YUV420P, YUV422P, YUV444P, YUV420P10LE (three
     // planes) or BGRA (one plane), zero-filled. `lumaPitch` 0 picks the
     // plane's row bytes rounded up to 64; chroma planes of the subsampled
-    // formats get half of it (rounded up), 4:4:4 chroma the full pitch.
+    // formats get half of it (rounded up, at least a chroma row), 4:4:4
+    // chroma the full pitch.
     static HostVideoFrame* CreatePlanar(int32_t format, int32_t width, int32_t height, int32_t lumaPitch = 0);
     // A decoder texture frame: data[0] = `texture` (a reference is kept),
     // data[1] = `slice`, format AV_FRAME_FORMAT_D3D11.

@@ -64,6 +64,7 @@ TEST(HostFrameObjects, MediaTypeCarriesARealFormatBlock) {
 struct PlaneCase {
     int32_t format;
     int32_t width, height;
+    int32_t lumaPitch;  // 0: the default
     int32_t pitch[3];
     int32_t rows[3];
     int32_t rowBytes[3];
@@ -71,14 +72,17 @@ struct PlaneCase {
 
 TEST(HostFrameObjects, PlanarFramesOwnTheirPlanes) {
     const PlaneCase cases[] = {
-        {AV_FRAME_FORMAT_YUV420P, 1919, 1079, {1920, 960, 960}, {1079, 540, 540}, {1919, 960, 960}},
-        {AV_FRAME_FORMAT_YUV422P, 33, 7, {64, 32, 32}, {7, 7, 7}, {33, 17, 17}},
-        {AV_FRAME_FORMAT_YUV444P, 33, 7, {64, 64, 64}, {7, 7, 7}, {33, 33, 33}},
-        {AV_FRAME_FORMAT_YUV420P10LE, 33, 7, {128, 64, 64}, {7, 4, 4}, {66, 34, 34}},
-        {AV_FRAME_FORMAT_BGRA, 33, 7, {192, 0, 0}, {7, 0, 0}, {132, 0, 0}},
+        {AV_FRAME_FORMAT_YUV420P, 1919, 1079, 0, {1920, 960, 960}, {1079, 540, 540}, {1919, 960, 960}},
+        {AV_FRAME_FORMAT_YUV422P, 33, 7, 0, {64, 32, 32}, {7, 7, 7}, {33, 17, 17}},
+        {AV_FRAME_FORMAT_YUV444P, 33, 7, 0, {64, 64, 64}, {7, 7, 7}, {33, 33, 33}},
+        {AV_FRAME_FORMAT_YUV420P10LE, 33, 7, 0, {128, 64, 64}, {7, 4, 4}, {66, 34, 34}},
+        {AV_FRAME_FORMAT_BGRA, 33, 7, 0, {192, 0, 0}, {7, 0, 0}, {132, 0, 0}},
+        {AV_FRAME_FORMAT_YUV420P, 1920, 1080, 2048, {2048, 1024, 1024}, {1080, 540, 540}, {1920, 960, 960}},
+        // Tightly packed odd-width 10-bit luma: half its pitch would cut a chroma row short.
+        {AV_FRAME_FORMAT_YUV420P10LE, 33, 7, 66, {66, 34, 34}, {7, 4, 4}, {66, 34, 34}},
     };
     for (const PlaneCase& c : cases) {
-        HostVideoFrame* frame = HostVideoFrame::CreatePlanar(c.format, c.width, c.height);
+        HostVideoFrame* frame = HostVideoFrame::CreatePlanar(c.format, c.width, c.height, c.lumaPitch);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(frame->Pitch(i), c.pitch[i]) << c.format << " plane " << i;
             EXPECT_EQ(frame->PlaneRows(i), c.rows[i]) << c.format << " plane " << i;
@@ -88,10 +92,6 @@ TEST(HostFrameObjects, PlanarFramesOwnTheirPlanes) {
         }
         frame->Release();
     }
-    HostVideoFrame* wide = HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 1920, 1080, 2048);
-    EXPECT_EQ(wide->Pitch(0), 2048);
-    EXPECT_EQ(wide->Pitch(1), 1024);
-    wide->Release();
 }
 
 TEST(HostFrameObjects, FramesAnswerTheDecodedFrameInterface) {

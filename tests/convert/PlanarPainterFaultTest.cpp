@@ -41,6 +41,16 @@ HRESULT STDMETHODCALLTYPE FakeMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D
 
 void STDMETHODCALLTYPE FakeUnmap(ID3D11DeviceContext*, ID3D11Resource*, UINT) {}
 
+// Runs `action` with every map of `context` handed memory of the test's own.
+template <class Action>
+void WithFakeMaps(ID3D11DeviceContext* context, Action action) {
+    g_fakeMappings.clear();
+    g_mapTypes.clear();
+    OrvaTest::VtablePatch map(context, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&FakeMap));
+    OrvaTest::VtablePatch unmap(context, OrvaTest::Slots::Context::kUnmap, reinterpret_cast<void*>(&FakeUnmap));
+    action();
+}
+
 TEST_F(PlanarPainterFaults, RowsGoIntoLongerMappedRowsLeavingTheirTails) {
     // A 33 x 9 painter given a 33 x 5 frame with 40-byte luma rows: each
     // copied row is the frame's, the rest of the mapped row is untouched,
@@ -49,14 +59,7 @@ TEST_F(PlanarPainterFaults, RowsGoIntoLongerMappedRowsLeavingTheirTails) {
     OrvaTest::FillPattern(planes);
     auto painter = MakePainter(AV_FRAME_FORMAT_YUV420P, 33, 9);
     MakeTarget(33, 9, DXGI_FORMAT_B8G8R8A8_UNORM);
-    g_fakeMappings.clear();
-    g_mapTypes.clear();
-    {
-        OrvaTest::VtablePatch map(m_gpu.Context(), OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&FakeMap));
-        OrvaTest::VtablePatch unmap(m_gpu.Context(), OrvaTest::Slots::Context::kUnmap,
-                                    reinterpret_cast<void*>(&FakeUnmap));
-        EXPECT_EQ(Draw(*painter, PlanarSourceOf(planes.Record())), 0);
-    }
+    WithFakeMaps(m_gpu.Context(), [&] { EXPECT_EQ(Draw(*painter, PlanarSourceOf(planes.Record())), 0); });
     ASSERT_EQ(g_fakeMappings.size(), 3u);
     for (D3D11_MAP type : g_mapTypes) EXPECT_EQ(type, D3D11_MAP_WRITE_DISCARD);
     const int32_t textureRows[3] = {9, 5, 5};
@@ -81,13 +84,7 @@ TEST_F(PlanarPainterFaults, TenBitRowsAreShiftedOnTheirWayIn) {
     planes.Fill([](int plane, int32_t x, int32_t y) { return static_cast<uint16_t>(plane * 300 + x * 100 + y + 1); });
     auto painter = MakePainter(AV_FRAME_FORMAT_YUV420P10LE, 6, 2);
     MakeTarget(6, 2, DXGI_FORMAT_B8G8R8A8_UNORM);
-    g_fakeMappings.clear();
-    {
-        OrvaTest::VtablePatch map(m_gpu.Context(), OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&FakeMap));
-        OrvaTest::VtablePatch unmap(m_gpu.Context(), OrvaTest::Slots::Context::kUnmap,
-                                    reinterpret_cast<void*>(&FakeUnmap));
-        EXPECT_EQ(Draw(*painter, PlanarSourceOf(planes.Record())), 0);
-    }
+    WithFakeMaps(m_gpu.Context(), [&] { EXPECT_EQ(Draw(*painter, PlanarSourceOf(planes.Record())), 0); });
     ASSERT_EQ(g_fakeMappings.size(), 3u);
     for (int i = 0; i < 3; ++i) {
         for (int32_t y = 0; y < planes.Rows(i); ++y) {

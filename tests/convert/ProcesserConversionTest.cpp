@@ -16,6 +16,8 @@
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
+#include "tests/convert/RefusedCall.h"
+#include "tests/support/ComSlots.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/PlanarSurfaceDouble.h"
 
@@ -255,10 +257,19 @@ TEST_F(ProcesserConversion, RefusedFramesLeaveTheOutPointerAndTheProcesserReady)
     EXPECT_TRUE(Logged(L"Frame without picture data", 1));
     EXPECT_TRUE(Logged(L"Convert video frame failed: qr = -19003", 1));
 
-    // The next good frame converts.
+    // The output image cannot be made.
     GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
     OrvaTest::FillPattern(planes);
     ComPtr<HostVideoFrame> good = FrameOver(planes);
+    m_logging.Logger().ClearMessages();
+    int32_t result = 0;
+    OrvaTest::RefuseCall(D3D(), OrvaTest::Slots::Device::kCreateTexture2D, &OrvaTest::RefusingCreateTexture2D, 1,
+                         [&] { result = m_processer->ConvertToImageFrame(good.Get(), &out); });
+    EXPECT_EQ(result, ERR_CREATE_RESOURCE);
+    EXPECT_EQ(out, untouched);
+    EXPECT_TRUE(Logged(L"Create image frame failed: qr = -19542", 1));
+
+    // The next good frame converts.
     ComPtr<IImageFrame> image;
     ASSERT_EQ(Convert(good.Get(), &image), 0);
     EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, OrvaTest::PaintedReference(planes, 32, 16)), kTolerance);

@@ -47,7 +47,10 @@ TEST_F(ScriptDrivenFfmpegFrame, ConvertsTheScriptsFrames) {
     const struct {
         const char* name;
         int32_t format;
-    } inputs[] = {{"yuv420p", AV_FRAME_FORMAT_YUV420P}, {"yuv444p", AV_FRAME_FORMAT_YUV444P}};
+    } inputs[] = {{"yuv420p", AV_FRAME_FORMAT_YUV420P},
+                  {"yuv444p", AV_FRAME_FORMAT_YUV444P},
+                  {"yuv422p", AV_FRAME_FORMAT_YUV422P},
+                  {"yuv420p10le", AV_FRAME_FORMAT_YUV420P10LE}};
     for (const auto& input : inputs) {
         SCOPED_TRACE(input.name);
         std::vector<uint8_t> planes;

@@ -13,10 +13,16 @@ void ProcesserFixture::SetUp() {
     ASSERT_EQ(factory->CreateVideoDevice(m_window.Handle64(), m_logging.Attributes(), m_device.GetAddressOf()), 0);
     ASSERT_EQ(factory->CreateVideoFrameProcesser(m_device.Get(), m_logging.Attributes(), m_processer.GetAddressOf()), 0);
     ASSERT_TRUE(m_processer);
+    ASSERT_NO_FATAL_FAILURE(TakeDevice());
+    m_logging.Logger().ClearMessages();
+}
+
+void ProcesserFixture::TakeDevice() {
+    m_context = nullptr;
+    m_d3d = nullptr;
     ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
               0);
     m_d3d->GetImmediateContext(m_context.GetAddressOf());
-    m_logging.Logger().ClearMessages();
 }
 
 void ProcesserFixture::TearDown() {

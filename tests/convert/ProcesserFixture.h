@@ -52,6 +52,8 @@ protected:
     // place until the test's objects are gone.
     VideoDeviceDouble& UseVideoDouble();
 
+    // The video device's current Direct3D device and context (again after a reset).
+    void TakeDevice();
     ID3D11Device* D3D() const { return m_d3d.Get(); }
     ID3D11DeviceContext* Context() const { return m_context.Get(); }
 

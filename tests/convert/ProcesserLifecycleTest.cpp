@@ -170,9 +170,7 @@ TEST_F(ProcesserLifecycle, DeviceLossRefusesFramesUntilTheResetBringsAFreshConve
     m_d3d = nullptr;
     ASSERT_EQ(m_device->ResetDevice(), 0);
     m_processer->OnDeviceReset();
-    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
-              0);
-    m_d3d->GetImmediateContext(m_context.GetAddressOf());
+    ASSERT_NO_FATAL_FAILURE(TakeDevice());
 
     m_logging.Logger().ClearMessages();
     ASSERT_EQ(Convert(planar.Get(), &image), 0);
@@ -191,11 +189,7 @@ TEST_F(ProcesserLifecycle, AResetWithoutAMediaTypeWaitsForOne) {
     ASSERT_EQ(m_device->ResetDevice(), 0);
     m_processer->OnDeviceReset();
     for (const auto& message : m_logging.Logger().Messages()) EXPECT_NE(message.level, 1u) << message.text;
-    m_context = nullptr;
-    m_d3d = nullptr;
-    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
-              0);
-    m_d3d->GetImmediateContext(m_context.GetAddressOf());
+    ASSERT_NO_FATAL_FAILURE(TakeDevice());
     ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 32, 16), 0);
     PlanarFrame planar(32, 16);
     ComPtr<IImageFrame> image;
@@ -259,9 +253,7 @@ TEST_F(ProcesserLifecycle, DeviceEventsFromAnotherThreadMeetConversionsInOrder) 
     decoder.join();
     EXPECT_EQ(other.load(), 0);
 
-    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
-              0);
-    m_d3d->GetImmediateContext(m_context.GetAddressOf());
+    ASSERT_NO_FATAL_FAILURE(TakeDevice());
     ComPtr<IImageFrame> image;
     ASSERT_EQ(Convert(planar.Get(), &image), 0);
     EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, planar.Reference()), kTolerance);

@@ -8,6 +8,7 @@
 
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
+#include "convert/VideoTypeReader.h"
 #include "tests/convert/ProcesserFixture.h"
 
 using namespace OrvaMediaAPI;
@@ -68,6 +69,8 @@ const TypeCase kCases[] = {
      nullptr, {1920, 1080}, {1080, 1920}},
     {"aspect 4:3", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, 1080, 0, 0, false, kNoRotation, {4, 3}, 0,
      nullptr, {1920, 1080}, {1440, 1080}},
+    {"aspect 16:9 on 1000 rows, truncated", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1000, 1000, 0, 0, false,
+     kNoRotation, {16, 9}, 0, nullptr, {1000, 1000}, {1777, 1000}},
     {"aspect 16:9 then a quarter turn", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1440, 1080, 0, 0, false, 1,
      {16, 9}, 0, nullptr, {1440, 1080}, {1080, 1920}},
     {"NV12 DXVA", MEDIASUBTYPE_NV12, VideoFormatBlock::VideoInfo2, 1920, 1080, BI_COMPRESSION_DXVA, 0, false,
@@ -136,6 +139,21 @@ TEST_F(ProcesserMediaType, DescribesTheStreamItAccepts) {
               L"Video type:\n\t< format: MEDIASUBTYPE_YV12 {32315659-0000-0010-8000-00AA00389B71}"
               L"\n\t< source size: 1440x-1080\n\t< aspect ratio: 16:9\n\t< rotation: 270"
               L"\n\t< display size: 1080x1920");
+}
+
+TEST(VideoTypeNames, NameEachSubtypeBeforeItsIdentifier) {
+    const struct {
+        GUID subtype;
+        const wchar_t* text;
+    } cases[] = {
+        {MEDIASUBTYPE_NV12, L"MEDIASUBTYPE_NV12 {3231564E-0000-0010-8000-00AA00389B71}"},
+        {MEDIASUBTYPE_YV12, L"MEDIASUBTYPE_YV12 {32315659-0000-0010-8000-00AA00389B71}"},
+        {MEDIASUBTYPE_RGB32, L"MEDIASUBTYPE_RGB32 {E436EB7E-524F-11CE-9F53-0020AF0BA770}"},
+        {MEDIASUBTYPE_P010, L"MEDIASUBTYPE_P010 {30313050-0000-0010-8000-00AA00389B71}"},
+        {GUID{}, L"(None) {00000000-0000-0000-0000-000000000000}"},
+        {FORMAT_VideoInfo2, L"(Unknown) {F72A76A0-EB0A-11D0-ACE4-0000C0CC16BA}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Impl::VideoTypeReader::SubtypeText(c.subtype), c.text);
 }
 
 TEST_F(ProcesserMediaType, WithoutTheVideoDeviceDoubleADxvaTypeKeepsTheConverterFailure) {
@@ -219,27 +237,30 @@ TEST_F(ProcesserMediaTypeDeathTest, UnsupportedSubtypesAreFatal) {
 }
 
 TEST_F(ProcesserMediaTypeDeathTest, InconsistentAttributesAreFatal) {
-    ComPtr<HostMediaType> noDenominator = MediaType(MEDIASUBTYPE_YV12, 64, 64);
-    noDenominator->SetUINT32(ATTR_ASPECT_NUMERATOR, 16);
-    SetAndExpectFatal(m_processer.Get(), noDenominator.Get());
-
-    ComPtr<HostMediaType> zeroNumerator = MediaType(MEDIASUBTYPE_YV12, 64, 64);
-    zeroNumerator->SetUINT32(ATTR_ASPECT_NUMERATOR, 0);
-    zeroNumerator->SetUINT32(ATTR_ASPECT_DENOMINATOR, 9);
-    SetAndExpectFatal(m_processer.Get(), zeroNumerator.Get());
-
-    ComPtr<HostMediaType> zeroDenominator = MediaType(MEDIASUBTYPE_YV12, 64, 64);
-    zeroDenominator->SetUINT32(ATTR_ASPECT_NUMERATOR, 16);
-    zeroDenominator->SetUINT32(ATTR_ASPECT_DENOMINATOR, 0);
-    SetAndExpectFatal(m_processer.Get(), zeroDenominator.Get());
-
-    ComPtr<HostMediaType> wideRotation = MediaType(MEDIASUBTYPE_YV12, 64, 64);
-    wideRotation->SetUINT64(ATTR_ROTATION, 1);
-    SetAndExpectFatal(m_processer.Get(), wideRotation.Get());
-
-    ComPtr<HostMediaType> textFlip = MediaType(MEDIASUBTYPE_YV12, 64, 64);
-    textFlip->SetString(ATTR_FLIP, L"1");
-    SetAndExpectFatal(m_processer.Get(), textFlip.Get());
+    const struct {
+        const char* name;
+        void (*set)(HostMediaType* type);
+    } cases[] = {
+        {"numerator without denominator", [](HostMediaType* t) { t->SetUINT32(ATTR_ASPECT_NUMERATOR, 16); }},
+        {"numerator 0",
+         [](HostMediaType* t) {
+             t->SetUINT32(ATTR_ASPECT_NUMERATOR, 0);
+             t->SetUINT32(ATTR_ASPECT_DENOMINATOR, 9);
+         }},
+        {"denominator 0",
+         [](HostMediaType* t) {
+             t->SetUINT32(ATTR_ASPECT_NUMERATOR, 16);
+             t->SetUINT32(ATTR_ASPECT_DENOMINATOR, 0);
+         }},
+        {"64-bit rotation", [](HostMediaType* t) { t->SetUINT64(ATTR_ROTATION, 1); }},
+        {"text flip", [](HostMediaType* t) { t->SetString(ATTR_FLIP, L"1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<HostMediaType> type = MediaType(MEDIASUBTYPE_YV12, 64, 64);
+        c.set(type.Get());
+        SetAndExpectFatal(m_processer.Get(), type.Get());
+    }
 }
 
 TEST_F(ProcesserMediaTypeDeathTest, ConvertingBeforeAnyTypeIsFatal) {

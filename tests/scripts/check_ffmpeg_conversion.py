@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""Two frames converted by the module's video frame processer match FFmpeg's
+"""Frames converted by the module's video frame processer match FFmpeg's
 own BT.601 limited-range conversion of the same frames.
 
-Writes a 4:4:4 frame with detail in every plane and a 4:2:0 frame with
-smooth chroma, converts each with Debian's ffmpeg (swscale, BT.601 matrix,
-limited input range, full-range BGRA, chroma interpolated to every pixel),
-then runs the processer test of test_convert.exe under Wine with
-ORVA_FFMPEG_DIR set, which converts the same planes and writes its pictures
-beside them.
+Writes a 4:4:4 frame with detail in every plane and 4:2:0, 4:2:2 and 10-bit
+4:2:0 frames with smooth chroma, converts each with Debian's ffmpeg
+(swscale, BT.601 matrix, limited input range, full-range BGRA, chroma
+interpolated to every pixel), then runs the processer test of
+test_convert.exe under Wine with ORVA_FFMPEG_DIR set, which converts the
+same planes and writes its pictures beside them.
 
 Tolerances in 8-bit codes: 4:4:4 needs no chroma interpolation, so only
-rounding separates the two (2 at most, 0.1 on average). For 4:2:0, FFmpeg's
-bicubic chroma filter and the GPU's bilinear sampling differ on chroma
-slopes (5 at most, 1.2 on average)."""
+rounding separates the two (2 at most, 0.1 on average). For the subsampled
+frames, FFmpeg's bicubic chroma filter and the GPU's bilinear sampling
+differ on chroma slopes (5 at most, 1.2 on average). Ten-bit codes sample
+as c * 64 / 65535 rather than c / 1023, a scale 0.1 % short that moves
+luma and chroma by a few tenths of a code more (1.6 on average)."""
 import os
 import subprocess
 import sys
@@ -22,7 +24,7 @@ from pathlib import Path
 WINE = "/usr/lib/wine/wine64"
 TEST_FILTER = "ScriptDrivenFfmpegFrame.ConvertsTheScriptsFrames"
 WIDTH, HEIGHT = 96, 64
-LIMITS = {"yuv444p": (2, 0.1), "yuv420p": (5, 1.2)}
+LIMITS = {"yuv444p": (2, 0.1), "yuv420p": (5, 1.2), "yuv422p": (5, 1.2), "yuv420p10le": (5, 1.6)}
 
 
 def wave(t, span):
@@ -35,9 +37,23 @@ def frames():
     u444 = bytes(16 + (x * 11 + y * 3) % 225 for y in range(HEIGHT) for x in range(WIDTH))
     v444 = bytes(16 + (x * 5 + y * 17) % 225 for y in range(HEIGHT) for x in range(WIDTH))
     cw, ch = WIDTH // 2, HEIGHT // 2
-    u420 = bytes(16 + wave(x * 7 + y * 7, 224) for y in range(ch) for x in range(cw))
-    v420 = bytes(16 + wave(x * 7 + y * 14, 224) for y in range(ch) for x in range(cw))
-    return {"yuv444p": luma + u444 + v444, "yuv420p": luma + u420 + v420}
+
+    def chroma(rows, step):
+        return [16 + wave(x * 7 + y * step, 224) for y in range(rows) for x in range(cw)]
+
+    def ten_bit(codes):
+        # Little-endian 16-bit samples of 10-bit codes, with detail below the
+        # eight bits an 8-bit path would keep.
+        return b"".join((c * 4 + i % 4).to_bytes(2, "little") for i, c in enumerate(codes))
+
+    luma_codes = list(luma)
+    return {
+        "yuv444p": luma + u444 + v444,
+        "yuv420p": luma + bytes(chroma(ch, 7)) + bytes(chroma(ch, 14)),
+        # Full-height chroma rows: a slope half as steep per row as 4:2:0's.
+        "yuv422p": luma + bytes(chroma(HEIGHT, 3)) + bytes(chroma(HEIGHT, 7)),
+        "yuv420p10le": ten_bit(luma_codes) + ten_bit(chroma(ch, 7)) + ten_bit(chroma(ch, 14)),
+    }
 
 
 def ffmpeg_bgra(folder, name):
