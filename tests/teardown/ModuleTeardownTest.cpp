@@ -5,14 +5,21 @@
 
 #include <d3d11.h>
 
+#include <vector>
+
 #include "IImageAdjustColor.h"
+#include "IImageCompositor.h"
+#include "IVideoFrameProcesser.h"
+#include "MediaTypeRecords.h"
 #include "IPresentLayer.h"
 #include "OrvaMediaAPI.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
 #include "frame/ComPtr.h"
 #include "host/objects/CountingInvalidateSink.h"
+#include "host/objects/HostMediaType.h"
 #include "host/objects/HostServices.h"
+#include "host/objects/HostVideoFrame.h"
 #include "host/objects/HostWindow.h"
 #include "host/objects/ImageFrameSource.h"
 #include "host/objects/PresentationContext.h"
@@ -32,9 +39,10 @@ VideoDeviceFactory* FactoryOf(HMODULE module) {
     return entry ? entry() : nullptr;
 }
 
-// Builds device, canvas chain, image factory, presenter with a colour effect,
-// shows and captures one picture, releases everything and hands back the
-// Direct3D device, now held only by the caller.
+// Builds device, canvas chain, image factory, video frame processer,
+// compositor and presenter with a colour effect, converts a decoded frame,
+// blends an overlay into it, shows and captures it, releases everything and
+// hands back the Direct3D device, now held only by the caller.
 ComPtr<ID3D11Device> PlayOnePictureAndRelease(VideoDeviceFactory* factory, OrvaTest::HostLogging& logging,
                                               OrvaPlayer::Host::HostWindow& window) {
     ComPtr<ID3D11Device> d3d;
@@ -57,14 +65,34 @@ ComPtr<ID3D11Device> PlayOnePictureAndRelease(VideoDeviceFactory* factory, OrvaT
     EXPECT_EQ(factory->CreatePresenter(context.Get(), logging.Attributes(), presenter.GetAddressOf()), 0);
     if (!chain || !images || !adjust || !presenter) return d3d;
 
+    ComPtr<IVideoFrameProcesser> processer;
+    ComPtr<IImageCompositor> compositor;
+    EXPECT_EQ(factory->CreateVideoFrameProcesser(device.Get(), logging.Attributes(), processer.GetAddressOf()), 0);
+    EXPECT_EQ(factory->CreateImageCompositor(device.Get(), logging.Attributes(), compositor.GetAddressOf()), 0);
+    if (!processer || !compositor) return d3d;
+
+    auto type = ComPtr<OrvaPlayer::Host::HostMediaType>::Attach(OrvaPlayer::Host::HostMediaType::Create(
+        MEDIASUBTYPE_YV12, OrvaPlayer::Host::VideoFormatBlock::VideoInfo2, 64, 32));
+    EXPECT_EQ(processer->SetSourceMediaType(type.Get()), 0);
+    auto decoded = ComPtr<OrvaPlayer::Host::HostVideoFrame>::Attach(
+        OrvaPlayer::Host::HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 64, 32));
+    std::vector<uint32_t> picture(64 * 32, 0xFF808080);
+    decoded->FillFromBgra(picture.data(), 64 * 4);
+    ComPtr<IImageFrame> converted;
+    EXPECT_EQ(processer->ConvertToImageFrame(decoded.Get(), converted.GetAddressOf()), 0);
+
     ComPtr<IImageEffect> effect;
     EXPECT_EQ(adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf())), S_OK);
     EXPECT_EQ(presenter->AddImageEffect(-1, effect.Get()), 0);
     adjust->SetBrightness(20);
 
-    const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
-    ComPtr<IImageFrame> frame;
-    EXPECT_EQ(images->CreateImageWithBits(pixels, 2, 2, 8, true, frame.GetAddressOf()), 0);
+    const uint32_t pixels[4] = {0xFF0000FF, 0xFF00FF00, 0x80FF0000, 0x00FFFFFF};
+    ComPtr<IImageFrame> overlay;
+    EXPECT_EQ(images->CreateImageWithBits(pixels, 2, 2, 8, true, overlay.GetAddressOf()), 0);
+    ComPtr<IImageFrame> frame = converted;
+    if (!frame || !overlay) return d3d;
+    const RECT corner = {0, 0, 16, 16};
+    EXPECT_EQ(compositor->AlphaBlend(overlay.Get(), nullptr, frame.Get(), &corner), 0);
     auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(frame.Get()));
     EXPECT_EQ(presenter->SetInputFrame(source.Get(), 0), 0);
 
