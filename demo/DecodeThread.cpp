@@ -49,6 +49,9 @@ void DecodeThread::Run() {
         int32_t result;
         {
             std::lock_guard<std::mutex> lock(m_conversionLock);
+            // Read under the lock: a reset (which flushes the queue) cannot
+            // come between this and the conversion.
+            picture.generation = m_queue.Generation();
             result =
                 m_processer->ConvertToImageFrame(static_cast<IVideoFrame*>(frame.Get()), picture.image.GetAddressOf());
         }

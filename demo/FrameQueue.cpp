@@ -6,6 +6,10 @@ bool FrameQueue::Push(Picture picture) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_changed.wait(lock, [&] { return m_stopped || m_pictures.size() < m_capacity; });
     if (m_stopped) return false;
+    if (picture.generation != m_generation) {
+        ++m_staleDropped;
+        return true;
+    }
     m_pictures.push_back(std::move(picture));
     m_changed.notify_all();
     return true;
@@ -45,8 +49,19 @@ size_t FrameQueue::Flush() {
     std::lock_guard<std::mutex> lock(m_lock);
     const size_t count = m_pictures.size();
     m_pictures.clear();
+    ++m_generation;
     m_changed.notify_all();
     return count;
+}
+
+uint64_t FrameQueue::Generation() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_generation;
+}
+
+size_t FrameQueue::StaleDropped() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_staleDropped;
 }
 
 }  // namespace OrvaDemo

@@ -195,6 +195,12 @@ bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
     return true;
 }
 
+int64_t PlayerSession::Dropped() {
+    // Pictures converted before a device reset and queued after it are
+    // dropped by the queue.
+    return m_dropped + static_cast<int64_t>(m_queue.StaleDropped());
+}
+
 void PlayerSession::CountLogMessages() {
     // Once, at the end: the decoding thread may log at any time, and the
     // recording logger cannot hand out and forget its messages in one step.
@@ -248,7 +254,7 @@ void PlayerSession::Play(DecodeThread& decoder) {
             resetDone = true;
             if (!ResetDevice(decoder)) break;
         }
-        m_progress.Update(m_shown, m_dropped, (picture.index + 1) * frameSeconds);
+        m_progress.Update(m_shown, Dropped(), (picture.index + 1) * frameSeconds);
     }
     m_progress.Finish();
 }
@@ -325,7 +331,7 @@ int PlayerSession::Run() {
     CountLogMessages();
     const double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
     Say("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
-        static_cast<long long>(m_shown), static_cast<long long>(m_dropped), m_resets,
+        static_cast<long long>(m_shown), static_cast<long long>(Dropped()), m_resets,
         seconds > 0 ? m_shown / seconds : 0.0, seconds);
     Say("demo: %zu log messages, %zu errors\n", m_logMessages, m_logErrors);
     if (!m_failure.empty()) {

@@ -43,6 +43,7 @@ private:
     bool Capture();
     bool WriteReference();
     void CountLogMessages();
+    int64_t Dropped();
     // Records the first failure; always false.
     bool Fail(const std::string& reason);
     bool Check(int32_t result, const char* what);
