@@ -217,6 +217,7 @@ void PlayerSession::Play(DecodeThread& decoder) {
     int64_t firstIndex = -1;
     auto due = [&](int64_t index) { return start + frameDuration * (index - firstIndex); };
     bool resetDone = false;
+    bool clockStarted = false;
 
     for (;;) {
         m_window.PumpMessages();
@@ -250,6 +251,15 @@ void PlayerSession::Play(DecodeThread& decoder) {
             if (m_windowClosed) break;
         }
         if (!Show(picture, decoder)) break;
+        // The stream's clock starts once its first picture is on screen: the
+        // first presentation (the swap chain's first frame, the programs'
+        // first use) takes longer than a frame, and the next pictures would
+        // be late for it.
+        if (!m_options.untimed && !clockStarted && m_shown > 0) {
+            clockStarted = true;
+            firstIndex = picture.index;
+            start = Clock::now();
+        }
         if (!resetDone && m_options.resetAt > 0 && picture.index + 1 >= m_options.resetAt) {
             resetDone = true;
             if (!ResetDevice(decoder)) break;
