@@ -172,6 +172,12 @@ bool PlayerSession::ResetDevice(DecodeThread& decoder) {
     return true;
 }
 
+bool PlayerSession::DropAndReset(DecodeThread& decoder) {
+    // The picture in hand was made on the device that went away.
+    ++m_dropped;
+    return ResetDevice(decoder);
+}
+
 bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
     ComPtr<ImageFrameSource> source = ComPtr<ImageFrameSource>::Attach(ImageFrameSource::Create(picture.image.Get()));
     if (!Check(m_presenter->SetInputFrame(source.Get(), 0), "handing the picture to the presenter")) return false;
@@ -181,14 +187,14 @@ bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
         ++m_dropped;  // a minimised window shows nothing
         return true;
     }
-    if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return ResetDevice(decoder);
+    if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return DropAndReset(decoder);
     if (!Check(result, "starting a presentation")) return false;
     ClearBars(canvas.Get());
     result = m_layer->Paint(canvas.Get());
     // An HDR10 picture on an SDR canvas is still drawn; the module says so in its log.
     if (result < 0 && result != ERR_FORMAT_MISMATCH_10BIT) return Check(result, "painting");
     result = m_chain->EndPresent(canvas.Get());
-    if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return ResetDevice(decoder);
+    if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return DropAndReset(decoder);
     if (!Check(result, "presenting")) return false;
     ++m_shown;
     m_lastShownIndex = picture.index;

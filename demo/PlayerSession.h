@@ -40,6 +40,8 @@ private:
     void ClearBars(OrvaMediaAPI::ICanvas* canvas);
     // Takes every object through OnDeviceLost, ResetDevice and OnDeviceReset.
     bool ResetDevice(DecodeThread& decoder);
+    // A picture the lost device could not show: counted as dropped.
+    bool DropAndReset(DecodeThread& decoder);
     bool Capture();
     bool WriteReference();
     void CountLogMessages();
