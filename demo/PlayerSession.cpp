@@ -145,9 +145,10 @@ void PlayerSession::ReportWindow() {
     GetClientRect(m_window.Handle(), &client);
     Say("demo: window client area %ld x %ld\n", client.right, client.bottom);
     if (client.right != m_options.width || client.bottom != m_options.height)
-        Say("demo: note: %d x %d was asked for; the screen (%d x %d) leaves %ld x %ld\n", m_options.width,
-            m_options.height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), client.right,
-            client.bottom);
+        // The screen clips a large window; the window manager widens a narrow one.
+        Say("demo: note: %d x %d was asked for; the window got %ld x %ld on a %d x %d screen\n", m_options.width,
+            m_options.height, client.right, client.bottom, GetSystemMetrics(SM_CXSCREEN),
+            GetSystemMetrics(SM_CYSCREEN));
 }
 
 void PlayerSession::ClearBars(ICanvas* canvas) {
