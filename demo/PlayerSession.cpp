@@ -7,6 +7,7 @@
 #include "OrvaCommon.h"
 #include "demo/BmpFile.h"
 #include "demo/Bt601Reference.h"
+#include "demo/ConsoleLogger.h"
 #include "demo/DecodeThread.h"
 #include "demo/PatternSource.h"
 #include "demo/ResultText.h"
@@ -49,9 +50,8 @@ PlayerSession::PlayerSession(const PlayerOptions& options)
     : m_options(options),
       m_source(MakeSource(options)),
       m_window(options.width, options.height, L"Orva video player"),
-      m_logger(OrvaPlayer::Host::RecordingLogger::Create(static_cast<uint32_t>(options.logLevel))),
+      m_logger(ConsoleLogger::Create(static_cast<uint32_t>(options.logLevel))),
       m_queue(options.untimed ? 2 : kQueuedPictures) {
-    m_logger->SetEcho(true);
     OrvaPlayer::Common::CreateAttributes(m_attributes.GetAddressOf());
     ComPtr<LoggerProvider> provider = ComPtr<LoggerProvider>::Attach(new LoggerProvider(m_logger, L"[demo] "));
     m_attributes->SetUnknown(OrvaPlayer::Common::ATTR_LOGGER_PROVIDER, provider.Get());
@@ -208,14 +208,6 @@ int64_t PlayerSession::Dropped() {
     return m_dropped + static_cast<int64_t>(m_queue.StaleDropped());
 }
 
-void PlayerSession::CountLogMessages() {
-    // Once, at the end: the decoding thread may log at any time, and the
-    // recording logger cannot hand out and forget its messages in one step.
-    const std::vector<OrvaPlayer::Host::LoggedMessage> messages = m_logger->Messages();
-    for (const auto& message : messages) m_logErrors += message.level == 1;
-    m_logMessages = messages.size();
-}
-
 void PlayerSession::Play(DecodeThread& decoder) {
     const StreamFormat& format = m_source->Format();
     const double frameSeconds = static_cast<double>(format.rateDenominator) / format.rateNumerator;
@@ -345,12 +337,11 @@ int PlayerSession::Run() {
             if (!m_options.referencePath.empty()) WriteReference();
         }
     }
-    CountLogMessages();
     const double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
     Say("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
         static_cast<long long>(m_shown), static_cast<long long>(Dropped()), m_resets,
         seconds > 0 ? m_shown / seconds : 0.0, seconds);
-    Say("demo: %zu log messages, %zu errors\n", m_logMessages, m_logErrors);
+    Say("demo: %zu log messages, %zu errors\n", m_logger->MessageCount(), m_logger->ErrorCount());
     if (!m_failure.empty()) {
         Say("demo: FAILED: %s\n", m_failure.c_str());
         return 1;

@@ -15,10 +15,10 @@
 #include "frame/ComPtr.h"
 #include "host/objects/CountingInvalidateSink.h"
 #include "host/objects/HostWindow.h"
-#include "host/objects/RecordingLogger.h"
 
 namespace OrvaDemo {
 
+class ConsoleLogger;
 class DecodeThread;
 
 class PlayerSession {
@@ -44,7 +44,6 @@ private:
     bool DropAndReset(DecodeThread& decoder);
     bool Capture();
     bool WriteReference();
-    void CountLogMessages();
     int64_t Dropped();
     // Records the first failure; always false.
     bool Fail(const std::string& reason);
@@ -53,7 +52,7 @@ private:
     PlayerOptions m_options;
     std::unique_ptr<VideoSource> m_source;
     OrvaPlayer::Host::HostWindow m_window;
-    OrvaPlayer::Host::RecordingLogger* m_logger;
+    ConsoleLogger* m_logger;
     OrvaMediaAPI::Impl::ComPtr<OrvaPlayer::Common::IAttributes> m_attributes;
     OrvaMediaAPI::VideoDeviceFactory* m_factory = nullptr;
     OrvaMediaAPI::Impl::ComPtr<OrvaMediaAPI::IVideoDevice> m_device;
@@ -71,8 +70,6 @@ private:
     int64_t m_lastShownIndex = -1;
     int m_resets = 0;
     bool m_windowClosed = false;
-    size_t m_logErrors = 0;
-    size_t m_logMessages = 0;
     std::string m_failure;
 };
 
