@@ -164,6 +164,7 @@ bool PlayerSession::ResetDevice(DecodeThread& decoder) {
     // pictures already made belong to the old device.
     std::lock_guard<std::mutex> lock(decoder.ConversionLock());
     ++m_resets;
+    m_pictureOnDevice = false;
     IVideoDeviceEventCallback* dependants[] = {m_chain.Get(), m_layer.Get(), m_processer.Get()};
     for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceLost();
     m_dropped += static_cast<int64_t>(m_queue.Flush());
@@ -199,6 +200,7 @@ bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
     if (!Check(result, "presenting")) return false;
     ++m_shown;
     m_lastShownIndex = picture.index;
+    m_pictureOnDevice = true;
     return true;
 }
 
@@ -217,6 +219,7 @@ void PlayerSession::Play(DecodeThread& decoder) {
     auto due = [&](int64_t index) { return start + frameDuration * (index - firstIndex); };
     bool resetDone = false;
     bool clockStarted = false;
+    int resetsSeen = 0;
 
     for (;;) {
         m_window.PumpMessages();
@@ -262,6 +265,13 @@ void PlayerSession::Play(DecodeThread& decoder) {
         if (!resetDone && m_options.resetAt > 0 && picture.index + 1 >= m_options.resetAt) {
             resetDone = true;
             if (!ResetDevice(decoder)) break;
+        }
+        // A reset takes longer than a frame: the clock starts again with the
+        // next picture rather than dropping everything made meanwhile.
+        if (m_resets != resetsSeen) {
+            resetsSeen = m_resets;
+            firstIndex = -1;
+            clockStarted = false;
         }
         m_progress.Update(m_shown, Dropped(), (picture.index + 1) * frameSeconds);
     }
@@ -333,7 +343,11 @@ int PlayerSession::Run() {
             Fail(decoder.FramesRead() == 0 ? "the stream holds no frame" : "no frame could be shown");
         // The last shown picture is captured even after a failure further on.
         if (m_shown > 0 && !m_windowClosed) {
-            if (!m_options.capturePath.empty()) Capture();
+            // The presenter lets go of its picture when the device is lost.
+            if (!m_options.capturePath.empty() && !m_pictureOnDevice)
+                Fail("no picture was shown after the last device reset: there is none to capture");
+            else if (!m_options.capturePath.empty())
+                Capture();
             if (!m_options.referencePath.empty()) WriteReference();
         }
     }

@@ -69,6 +69,8 @@ private:
     int64_t m_dropped = 0;
     int64_t m_lastShownIndex = -1;
     int m_resets = 0;
+    // A picture has been shown since the last device reset (the presenter holds it).
+    bool m_pictureOnDevice = false;
     bool m_windowClosed = false;
     std::string m_failure;
 };

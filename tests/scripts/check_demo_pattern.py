@@ -9,7 +9,8 @@ so a channel may differ by a few codes where chroma changes; mean 0.5 and
 maximum 6 codes over every channel of every pixel.
 
 Also: a capture into a folder that does not exist fails with that reason
-and exit status 1; a bad option value is one line and exit status 2."""
+and exit status 1, and so does one after a device reset on the last frame
+(no picture left to capture); a bad option value is one line and exit status 2."""
 import sys
 import tempfile
 from pathlib import Path
@@ -52,6 +53,15 @@ def main():
         if status != 1 or "demo: FAILED: the capture was not saved: " not in out or \
                 "its folder does not exist" not in out or "captured" in out:
             failures.append(f"capture into a missing folder: status {status}\n{out[-2000:]}")
+
+        # A reset after the last picture leaves the presenter without one:
+        # the capture says so rather than saving an empty window.
+        status, out, err = run_demo(bin_dir, ["--frames", "4", "--reset-at", "4", "--untimed", "--size", "64x36",
+                                              "--capture", str(Path(folder) / "after-reset.bmp")])
+        if status != 1 or "1 device resets" not in out or \
+                "demo: FAILED: no picture was shown after the last device reset" not in out or \
+                (Path(folder) / "after-reset.bmp").exists():
+            failures.append(f"capture after a reset on the last frame: status {status}\n{out[-2000:]}")
 
     status, out, err = run_demo(bin_dir, ["--frames", "5x"])
     if status != 2 or err.strip().splitlines() != ['demo: --frames takes a whole number from 1 to 2147483647, not "5x"']:
