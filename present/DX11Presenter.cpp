@@ -187,11 +187,8 @@ int32_t DX11Presenter::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFo
 
     const DXGI_FORMAT targetFormat =
         format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
-    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &m_spConvertedFrame, targetFormat);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
-        return qr;
-    }
+    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_spConvertedFrame, targetFormat);
+    if (qr < 0) return qr;
     if (m_passes.HdrAndSdrTransformation(input, m_spConvertedFrame.Get()) >= 0) {
         UsePassResult(m_spConvertedFrame.Get(), picture);
     }
@@ -205,11 +202,8 @@ int32_t DX11Presenter::Deinterlace(IImageFrame* input, Picture* picture) {
     bool interlaced = false;
     if (!attributes || attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) < 0 || !interlaced) return 0;
 
-    int32_t qr = m_device.PrepareTargetFrame(input->GetSize(), &m_spDeinterlacedFrame, picture->desc.Format);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
-        return qr;
-    }
+    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_spDeinterlacedFrame, picture->desc.Format);
+    if (qr < 0) return qr;
     if (m_passes.InverseTelecine(input, m_spDeinterlacedFrame.Get()) >= 0) {
         UsePassResult(m_spDeinterlacedFrame.Get(), picture);
     }
@@ -255,11 +249,8 @@ bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placem
 // Scales the picture to its destination size into the output frame.
 int32_t DX11Presenter::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
     const DXGI_FORMAT format = picture.desc.Format;
-    int32_t qr = m_device.PrepareTargetFrame(size, &m_spOutputFrame, format);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
-        return qr;
-    }
+    int32_t qr = m_device.PrepareFrameForPaint(size, &m_spOutputFrame, format);
+    if (qr < 0) return qr;
     ComPtr<ID3D11Texture2D> output = TextureOf(m_spOutputFrame.Get(), &qr);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "m_spOutputFrame GetBuffer failed: qr = " << qr;
@@ -300,11 +291,8 @@ void DX11Presenter::CopyFrameAttributes(IImageFrame* input) {
 int32_t DX11Presenter::RunEffectStage(SIZE size, DXGI_FORMAT format) {
     const EffectArray::Run run = m_effects.CollectEnabled();
     if (run.needsTargetFrame || m_stages.MosaicOn()) {
-        int32_t qr = m_device.PrepareTargetFrame(size, &m_spEffectTargetFrame, format);
-        if (qr < 0) {
-            ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
-            return qr;
-        }
+        int32_t qr = m_device.PrepareFrameForPaint(size, &m_spEffectTargetFrame, format);
+        if (qr < 0) return qr;
         OrvaPlayer::Common::IAttributes* targetAttributes = m_spEffectTargetFrame->GetAttributes();
         OrvaPlayer::Common::IAttributes* outputAttributes = m_spOutputFrame->GetAttributes();
         if (targetAttributes && outputAttributes) {

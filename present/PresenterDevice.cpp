@@ -18,6 +18,7 @@ namespace {
 
 constexpr const wchar_t* kCreateDeviceResources = L"OrvaMediaAPI::Impl::DX11Presenter::CreateDeviceResources";
 constexpr const wchar_t* kPrepareTargetFrame = L"OrvaMediaAPI::Impl::DX11Presenter::PrepareTargetFrame";
+constexpr const wchar_t* kPaint = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
 constexpr const wchar_t* kDraw = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
 
 }  // namespace
@@ -50,6 +51,12 @@ int32_t PresenterDevice::CreateDeviceResources() {
         return ERR_CREATE_RESOURCE;
     }
     return 0;
+}
+
+int32_t PresenterDevice::PrepareFrameForPaint(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const {
+    const int32_t qr = PrepareTargetFrame(size, slot, format);
+    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
+    return qr;
 }
 
 int32_t PresenterDevice::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const {

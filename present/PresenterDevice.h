@@ -30,6 +30,8 @@ public:
 
     // Keeps the slot's frame when it already has this size and format.
     int32_t PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const;
+    // The same for a frame a paint needs: a failure is also logged as Paint's.
+    int32_t PrepareFrameForPaint(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const;
     // One quad from `source` into `dest` of a target of `targetSize`; a null
     // pixel program means TEXTUREMAPPS. A source made on another device
     // draws nothing and counts as done. Failures are logged under `function`,

@@ -93,11 +93,8 @@ int32_t PresenterStages::DrawWhole(ID3D11Texture2D* picture, ID3D11RenderTargetV
 int32_t PresenterStages::DrawDoubled(ID3D11Texture2D* picture, const D3D11_TEXTURE2D_DESC& desc,
                                      ID3D11RenderTargetView* view, SIZE size) {
     const int32_t width = static_cast<int32_t>(desc.Width), height = static_cast<int32_t>(desc.Height);
-    int32_t qr = m_device.PrepareTargetFrame(SIZE{2 * width, 2 * height}, &m_spDoubledFrame, desc.Format);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "PrepareTargetFrame failed: qr = " << qr;
-        return qr;
-    }
+    int32_t qr = m_device.PrepareFrameForPaint(SIZE{2 * width, 2 * height}, &m_spDoubledFrame, desc.Format);
+    if (qr < 0) return qr;
     ComPtr<ID3D11Texture2D> doubled = TextureOf(m_spDoubledFrame.Get(), &qr);
     ORVA_GUARD(doubled != nullptr, kPaint);
     // Set up again for a new size, and on the device of a reset.
