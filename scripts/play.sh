@@ -27,10 +27,7 @@ fi
 
 if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
   echo "play: ffmpeg is missing; installing it"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  if ! { "${sudo_cmd[@]}" apt-get update -qq &&
-         DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends ffmpeg >/dev/null; }; then
+  if ! bash scripts/install-deps.sh ffmpeg; then
     echo "play: ffmpeg could not be installed; install the Debian package ffmpeg and try again" >&2
     exit 1
   fi

@@ -10,10 +10,10 @@ cd "$BUILD_DIR"
 # The first windows, swap chains and devices of a new Wine prefix and X
 # server are made once here, alone, rather than by several tests at once.
 (cd bin && "$WINE" OrvaDemo.exe --frames 3 --capture warm-up.bmp </dev/null >/dev/null 2>&1) || true
-# Wine's process teardown now and then hangs or crashes after a test program
-# has reported (seen about once in a few hundred processes on a loaded
-# machine): a test gets one second try, and every test that needed it is
-# named at the end. A test that fails twice fails the run.
+# Now and then (about 2 in 10,000 processes on a loaded machine) Wine fails
+# to create or start a test's process: a test gets one second try, and every
+# test that needed it is named at the end. A test that fails twice fails the
+# run.
 log="Testing/orva-ctest.log"
 mkdir -p Testing
 status=0

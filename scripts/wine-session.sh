@@ -17,10 +17,26 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 orva_xvfb_pid=""
+# Runs that share a prefix (two test runs on one build folder) share its
+# wineserver: each run leaves a mark named after its shell's process, and
+# only the last run to end stops the server. The marks are changed under a
+# short-lived lock, so no daemon started later inherits it.
+orva_session_marks="$WINEPREFIX.sessions"
+orva_session_mark="$orva_session_marks/$$"
 
 orva_session_stop() {
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  "$WINESERVER" -w >/dev/null 2>&1 || true
+  (
+    flock 9
+    rm -f "$orva_session_mark"
+    for mark in "$orva_session_marks"/*; do
+      [ -e "$mark" ] || continue
+      kill -0 "${mark##*/}" 2>/dev/null || rm -f "$mark"
+    done
+    if [ -z "$(ls -A "$orva_session_marks" 2>/dev/null)" ]; then
+      "$WINESERVER" -k >/dev/null 2>&1 || true
+      "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+  ) 9>"$orva_session_marks.lock"
   if [ -n "$orva_xvfb_pid" ]; then
     kill "$orva_xvfb_pid" >/dev/null 2>&1 || true
     wait "$orva_xvfb_pid" 2>/dev/null || true
@@ -47,7 +63,8 @@ orva_session_start() {
     fi
   fi
 
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  mkdir -p "$(dirname "$WINEPREFIX")" "$orva_session_marks"
+  (flock 9; : >"$orva_session_mark") 9>"$orva_session_marks.lock"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating Wine prefix $WINEPREFIX"
     "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
