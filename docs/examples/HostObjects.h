@@ -213,4 +213,14 @@ private:
     NoHostServices* m_services = new NoHostServices();
 };
 
+// The player's video window; the swap chain follows its client area.
+inline HWND CreateVideoWindow(const wchar_t* title, int width, int height) {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = L"VideoWindow";
+    RegisterClassW(&windowClass);  // fails harmlessly the second time
+    return CreateWindowExW(0, L"VideoWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
 }  // namespace Host

@@ -10,12 +10,7 @@ using namespace OrvaMediaAPI;
 
 int main() {
     const int32_t width = 320, height = 180;
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"MinimalHost";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, L"MinimalHost", L"Minimal host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
-                                  360, nullptr, nullptr, nullptr, nullptr);
+    HWND window = Host::CreateVideoWindow(L"Minimal host", 640, 360);
 
     VideoDeviceFactory* factory = Orva_GetVideoDeviceFactory();  // static, never released
     IVideoDevice* device = nullptr;

@@ -23,7 +23,7 @@ case "$step" in
 install)
   rm -rf "$prefix"
   "$cmake" --install "$build" --prefix "$prefix" >/dev/null
-  python3 "$here/check_layout.py" "$prefix" "$source" "$build"
+  python3 "$here/check_sdk.py" layout "$prefix" "$source" "$build"
   ;;
 consumer)
   rm -rf "$work/consumer"

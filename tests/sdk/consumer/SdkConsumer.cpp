@@ -81,12 +81,7 @@ void PaintCaptureAndPresent(Objects& o, const char* path) {
 }  // namespace
 
 int main() {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"SdkConsumer";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, L"SdkConsumer", L"SDK consumer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320,
-                                  240, nullptr, nullptr, nullptr, nullptr);
+    HWND window = Host::CreateVideoWindow(L"SDK consumer", 320, 240);
     Check(window != nullptr, "the window exists");
 
     VideoDeviceFactory* factory = Orva_GetVideoDeviceFactory();

@@ -1,10 +1,16 @@
 #!/usr/bin/env python3
-"""The installed SDK folder holds exactly the files a player team takes, its
-headers reach nothing outside themselves and the Windows SDK, its import
-libraries name the DLL's one export, and nothing in it points back into the
-build or source folders.
+"""Checks of the SDK that need no Windows program.
 
-    check_layout.py PREFIX SOURCE BUILD"""
+    check_sdk.py layout PREFIX SOURCE BUILD
+        The installed folder holds exactly the files a player team takes, its
+        headers reach nothing outside themselves and the Windows SDK, its
+        import libraries name the DLL's one export, and nothing in it points
+        back into the build or source folders.
+    check_sdk.py guide SOURCE
+        The host guide cannot rot: each C++ block in it is a file of
+        docs/examples word for word (those files are compiled and run against
+        the installed SDK), each example file is shown, and every result code
+        and attribute key of the public headers is explained."""
 import re
 import subprocess
 import sys
@@ -14,6 +20,7 @@ from pathlib import Path
 # C headers the records need and the Windows SDK.
 SYSTEM_HEADERS = {"stddef.h", "stdint.h", "windows.h", "unknwn.h", "d3d11.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+FENCE = re.compile(r"^```([^\n]*)\n(.*?)^```$", re.M | re.S)
 
 
 def tree(folder):
@@ -24,8 +31,8 @@ def tool_output(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
-def main():
-    prefix, source, build = (Path(a).resolve() for a in sys.argv[1:4])
+def check_layout(prefix, source, build):
+    prefix, source, build = (Path(a).resolve() for a in (prefix, source, build))
     failures = []
 
     headers = sorted(p.name for p in (source / "include").glob("*.h"))
@@ -83,9 +90,51 @@ def main():
                 if folder in text:
                     failures.append(f"{path} names {folder}")
 
+    return failures, f"sdk layout: {len(installed)} files"
+
+
+def check_guide(source):
+    source = Path(source).resolve()
+    guide = (source / "docs" / "HOST-GUIDE.md").read_text()
+    examples = source / "docs" / "examples"
+    failures = []
+
+    shown = set()
+    for info, body in FENCE.findall(guide):
+        words = info.split()
+        if not words or words[0] != "cpp":
+            continue
+        if len(words) != 2:
+            failures.append(f"a cpp block without an example file name: ```{info}")
+            continue
+        name = words[1]
+        shown.add(name)
+        path = examples / name
+        if not path.is_file():
+            failures.append(f"the guide shows {name}, which docs/examples does not have")
+        elif path.read_text() != body:
+            failures.append(f"the guide's {name} differs from docs/examples/{name}")
+    for path in sorted(examples.iterdir()):
+        if path.name not in shown:
+            failures.append(f"docs/examples/{path.name} is not shown in the guide")
+
+    include = source / "include"
+    names = re.findall(r"^\s+((?:ERR|QR)_[A-Z0-9_]+) = ", (include / "OrvaResultCodes.h").read_text(), re.M)
+    names += re.findall(r"ORVA_DEFINE_GUID\((ATTR_[A-Z0-9_]+),", (include / "OrvaAttributeKeys.h").read_text())
+    names += re.findall(r"ORVA_DEFINE_GUID\((ATTR_[A-Z0-9_]+),", (include / "ILoggerProvider.h").read_text())
+    for name in names:
+        if f"`{name}`" not in guide:
+            failures.append(f"the guide does not explain `{name}`")
+
+    return failures, f"host guide: {len(shown)} examples, {len(names)} codes and keys"
+
+
+def main():
+    checks = {"layout": check_layout, "guide": check_guide}
+    failures, summary = checks[sys.argv[1]](*sys.argv[2:])
     for failure in failures:
         print(failure)
-    print(f"sdk layout: {len(installed)} files, {len(failures)} problem(s)")
+    print(f"{summary}, {len(failures)} problem(s)")
     return 1 if failures else 0
 
 
