@@ -3,7 +3,7 @@
 #   sdk-step.sh install         BUILD SOURCE WORK   install into WORK/prefix and check the layout
 #   sdk-step.sh consumer        BUILD SOURCE WORK   configure and build tests/sdk/consumer against it
 #   sdk-step.sh msabi-headers   BUILD SOURCE WORK   every public header alone, clang in Microsoft mode
-#   sdk-step.sh msabi-program   BUILD SOURCE WORK   a Microsoft-ABI host linked with lib/OrvaDX11Renderer.lib
+#   sdk-step.sh msabi-program   BUILD SOURCE WORK   configure and build tests/sdk/msabi (clang-cl, lld-link) against it
 set -euo pipefail
 step=$1 build=$2 source=$3 work=$4
 prefix=$work/prefix
@@ -42,18 +42,19 @@ msabi-headers)
   echo "$(ls "$work"/msabi-headers/*.cpp | wc -l) headers compile alone in Microsoft mode"
   ;;
 msabi-program)
-  out=$work/msabi
-  rm -rf "$out" && mkdir -p "$out"
-  flags=("${msvc_flags[@]}" -O2 -fno-rtti -fno-exceptions -ffreestanding -DUNICODE -D_UNICODE
-         -I "$source/tests/msabi")
-  "$clang" "${flags[@]}" -c "$here/msabi/ImportHost.cpp" -o "$out/ImportHost.obj"
-  for helper in MiniRuntime Console; do
-    "$clang" "${flags[@]}" -c "$source/tests/msabi/$helper.cpp" -o "$out/$helper.obj"
-  done
-  "$lld_link" /nologo /nodefaultlib /entry:mainCRTStartup /subsystem:console /out:"$out/SdkImportHost.exe" \
-    "$out/ImportHost.obj" "$out/MiniRuntime.obj" "$out/Console.obj" "$prefix/lib/OrvaDX11Renderer.lib" \
-    /libpath:"$mingw/lib" libkernel32.a libuser32.a
-  cp "$prefix"/bin/*.dll "$out/"
+  # clang takes cl's command line when it is called as clang-cl.
+  mkdir -p "$work/tools"
+  ln -sf "$(readlink -f "$(command -v "$clang")")" "$work/tools/clang-cl"
+  rm -rf "$work/msabi"
+  "$cmake" -S "$here/msabi" -B "$work/msabi" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=AMD64 \
+    -DCMAKE_CXX_COMPILER="$work/tools/clang-cl" -DCMAKE_CXX_COMPILER_TARGET=x86_64-pc-windows-msvc \
+    -DCMAKE_LINKER="$(command -v "$lld_link")" -DCMAKE_AR="$(command -v llvm-lib)" -DCMAKE_MT=/bin/true \
+    -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY \
+    -DCMAKE_CXX_STANDARD_LIBRARIES="$mingw/lib/libkernel32.a $mingw/lib/libuser32.a" \
+    -DORVA_MSABI_RUNTIME_DIR="$source/tests/msabi" -DORVA_MINGW_DIR="$mingw" \
+    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  "$cmake" --build "$work/msabi"
   ;;
 *)
   echo "unknown step $step" >&2
