@@ -82,6 +82,13 @@ def check_layout(prefix, source, build):
     if "OrvaDX11Renderer.dll" not in tool_output("llvm-readobj", str(prefix / "lib" / "OrvaDX11Renderer.lib")):
         failures.append("lib/OrvaDX11Renderer.lib does not name OrvaDX11Renderer.dll")
 
+    # The guide names what a player's OrvaCommon.dll must export: what the stand-in exports.
+    common = set(re.findall(r"Name: (\S+)", tool_output("llvm-readobj", "--coff-exports",
+                                                         str(prefix / "bin" / "OrvaCommon.dll"))))
+    named = set(re.findall(r"^(\?\w+@\S+)$", (prefix / "share/doc/OrvaDX11Renderer/HOST-GUIDE.md").read_text(), re.M))
+    if common != named:
+        failures.append(f"the guide names {sorted(named)}, OrvaCommon.dll exports {sorted(common)}")
+
     # Movable: no installed text names the folders it was made from.
     for path in sorted(installed & expected):
         if path.endswith((".cmake", ".h", ".md", ".txt", ".cpp")):
