@@ -24,11 +24,21 @@ struct AM_MEDIA_TYPE {
     uint8_t* pbFormat;  // the format block, or null
 };
 
+static_assert(offsetof(AM_MEDIA_TYPE, majortype) == 0, "media type layout");
 static_assert(offsetof(AM_MEDIA_TYPE, subtype) == 16, "media type layout");
+static_assert(offsetof(AM_MEDIA_TYPE, bFixedSizeSamples) == 32, "media type layout");
+static_assert(offsetof(AM_MEDIA_TYPE, bTemporalCompression) == 36, "media type layout");
+static_assert(offsetof(AM_MEDIA_TYPE, lSampleSize) == 40, "media type layout");
 static_assert(offsetof(AM_MEDIA_TYPE, formattype) == 44, "media type layout");
 static_assert(offsetof(AM_MEDIA_TYPE, pUnk) == (sizeof(void*) == 8 ? 64 : 60), "media type layout");
 static_assert(offsetof(AM_MEDIA_TYPE, cbFormat) == (sizeof(void*) == 8 ? 72 : 64), "media type layout");
 static_assert(offsetof(AM_MEDIA_TYPE, pbFormat) == (sizeof(void*) == 8 ? 80 : 68), "media type layout");
+static_assert(sizeof(AM_MEDIA_TYPE) == (sizeof(void*) == 8 ? 88 : 72), "media type layout");
+
+// The fields of the bitmap header the processer reads.
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && offsetof(BITMAPINFOHEADER, biWidth) == 4 &&
+                  offsetof(BITMAPINFOHEADER, biHeight) == 8 && offsetof(BITMAPINFOHEADER, biCompression) == 16,
+              "bitmap header layout");
 
 // Format block of FORMAT_VideoInfo: the bitmap header sits 48 bytes in and a
 // block shorter than 88 bytes has none.
@@ -41,6 +51,10 @@ struct VIDEOINFOHEADER {
     BITMAPINFOHEADER bmiHeader;
 };
 
+static_assert(offsetof(VIDEOINFOHEADER, rcSource) == 0 && offsetof(VIDEOINFOHEADER, rcTarget) == 16 &&
+                  offsetof(VIDEOINFOHEADER, dwBitRate) == 32 && offsetof(VIDEOINFOHEADER, dwBitErrorRate) == 36 &&
+                  offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == 40,
+              "FORMAT_VideoInfo layout");
 static_assert(offsetof(VIDEOINFOHEADER, bmiHeader) == 48, "bitmap header 48 bytes in");
 static_assert(sizeof(VIDEOINFOHEADER) == 88, "smallest usable FORMAT_VideoInfo block");
 
@@ -61,6 +75,14 @@ struct VIDEOINFOHEADER2 {
     BITMAPINFOHEADER bmiHeader;
 };
 
+static_assert(offsetof(VIDEOINFOHEADER2, rcSource) == 0 && offsetof(VIDEOINFOHEADER2, rcTarget) == 16 &&
+                  offsetof(VIDEOINFOHEADER2, dwBitRate) == 32 && offsetof(VIDEOINFOHEADER2, dwBitErrorRate) == 36 &&
+                  offsetof(VIDEOINFOHEADER2, AvgTimePerFrame) == 40 && offsetof(VIDEOINFOHEADER2, dwInterlaceFlags) == 48 &&
+                  offsetof(VIDEOINFOHEADER2, dwCopyProtectFlags) == 52 &&
+                  offsetof(VIDEOINFOHEADER2, dwPictAspectRatioX) == 56 &&
+                  offsetof(VIDEOINFOHEADER2, dwPictAspectRatioY) == 60 && offsetof(VIDEOINFOHEADER2, dwControlFlags) == 64 &&
+                  offsetof(VIDEOINFOHEADER2, dwReserved2) == 68,
+              "FORMAT_VideoInfo2 layout");
 static_assert(offsetof(VIDEOINFOHEADER2, bmiHeader) == 72, "bitmap header 72 bytes in");
 static_assert(sizeof(VIDEOINFOHEADER2) == 112, "smallest usable FORMAT_VideoInfo2 block");
 

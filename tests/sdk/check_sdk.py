@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Checks of the SDK that need no Windows program.
+
+    check_sdk.py layout PREFIX SOURCE BUILD
+        The installed folder holds exactly the files a player team takes, its
+        headers reach nothing outside themselves and the Windows SDK, its
+        import libraries name the DLL's one export, and nothing in it points
+        back into the build or source folders.
+    check_sdk.py guide SOURCE
+        The host guide cannot rot: each C++ block in it is a file of
+        docs/examples word for word (those files are compiled and run against
+        the installed SDK), each example file is shown, and every result code
+        and attribute key of the public headers is explained."""
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+# What a public header may include besides the other installed headers: the
+# C headers the records need and the Windows SDK.
+SYSTEM_HEADERS = {"stddef.h", "stdint.h", "windows.h", "unknwn.h", "d3d11.h"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+FENCE = re.compile(r"^```([^\n]*)\n(.*?)^```$", re.M | re.S)
+
+
+def tree(folder):
+    return {p.relative_to(folder).as_posix() for p in folder.rglob("*") if p.is_file()}
+
+
+def tool_output(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def check_layout(prefix, source, build):
+    prefix, source, build = (Path(a).resolve() for a in (prefix, source, build))
+    failures = []
+
+    headers = sorted(p.name for p in (source / "include").glob("*.h"))
+    examples = sorted(p.relative_to(source / "docs" / "examples").as_posix()
+                      for p in (source / "docs" / "examples").rglob("*") if p.is_file())
+    expected = {
+        "bin/OrvaDX11Renderer.dll", "bin/OrvaCommon.dll", "bin/README.txt",
+        "lib/OrvaDX11Renderer.lib", "lib/libOrvaDX11Renderer.dll.a",
+        "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfig.cmake",
+        "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfigVersion.cmake",
+        "share/doc/OrvaDX11Renderer/HOST-GUIDE.md",
+    }
+    expected |= {f"include/{h}" for h in headers}
+    expected |= {f"share/doc/OrvaDX11Renderer/examples/{e}" for e in examples}
+    installed = tree(prefix)
+    for path in sorted(expected - installed):
+        failures.append(f"missing: {path}")
+    for path in sorted(installed - expected):
+        failures.append(f"not part of the SDK: {path}")
+
+    for header in sorted((prefix / "include").glob("*.h")):
+        text = header.read_text()
+        for kind, name in INCLUDE.findall(text):
+            if kind == '"' and not (prefix / "include" / name).is_file():
+                failures.append(f"{header.name} includes \"{name}\", which is not installed")
+            if kind == "<" and name not in SYSTEM_HEADERS:
+                failures.append(f"{header.name} includes <{name}>, neither a C nor a Windows SDK header")
+        if re.search(r"\bImpl\b|frame/", text):
+            failures.append(f"{header.name} mentions the implementation")
+
+    readme = (prefix / "bin" / "README.txt")
+    if readme.is_file() and "STAND-IN" not in readme.read_text():
+        failures.append("bin/README.txt does not mark OrvaCommon.dll as a stand-in")
+
+    # The module-definition file the .lib is made from lists what the DLL exports.
+    def_text = (source / "cmake" / "sdk" / "OrvaDX11Renderer.def").read_text()
+    listed = set(re.findall(r"^\s+(\w+)\s*$", def_text.split("EXPORTS", 1)[1], re.M))
+    exports = set(re.findall(r"Name: (\S+)", tool_output("llvm-readobj", "--coff-exports",
+                                                          str(prefix / "bin" / "OrvaDX11Renderer.dll"))))
+    if listed != exports:
+        failures.append(f"the .def lists {sorted(listed)}, the DLL exports {sorted(exports)}")
+    for library in ("OrvaDX11Renderer.lib", "libOrvaDX11Renderer.dll.a"):
+        symbols = tool_output("llvm-nm", str(prefix / "lib" / library))
+        for name in exports:
+            if f"__imp_{name}" not in symbols:
+                failures.append(f"lib/{library} does not import {name}")
+    if "OrvaDX11Renderer.dll" not in tool_output("llvm-readobj", str(prefix / "lib" / "OrvaDX11Renderer.lib")):
+        failures.append("lib/OrvaDX11Renderer.lib does not name OrvaDX11Renderer.dll")
+
+    # The guide names what a player's OrvaCommon.dll must export: what the stand-in exports.
+    common = set(re.findall(r"Name: (\S+)", tool_output("llvm-readobj", "--coff-exports",
+                                                         str(prefix / "bin" / "OrvaCommon.dll"))))
+    named = set(re.findall(r"^(\?\w+@\S+)$", (prefix / "share/doc/OrvaDX11Renderer/HOST-GUIDE.md").read_text(), re.M))
+    if common != named:
+        failures.append(f"the guide names {sorted(named)}, OrvaCommon.dll exports {sorted(common)}")
+
+    # Movable: no installed text names the folders it was made from.
+    for path in sorted(installed & expected):
+        if path.endswith((".cmake", ".h", ".md", ".txt", ".cpp")):
+            text = (prefix / path).read_text(errors="replace")
+            for folder in (str(source), str(build)):
+                if folder in text:
+                    failures.append(f"{path} names {folder}")
+
+    return failures, f"sdk layout: {len(installed)} files"
+
+
+def check_guide(source):
+    source = Path(source).resolve()
+    guide = (source / "docs" / "HOST-GUIDE.md").read_text()
+    examples = source / "docs" / "examples"
+    failures = []
+
+    shown = set()
+    for info, body in FENCE.findall(guide):
+        words = info.split()
+        if not words or words[0] != "cpp":
+            continue
+        if len(words) != 2:
+            failures.append(f"a cpp block without an example file name: ```{info}")
+            continue
+        name = words[1]
+        shown.add(name)
+        path = examples / name
+        if not path.is_file():
+            failures.append(f"the guide shows {name}, which docs/examples does not have")
+        elif path.read_text() != body:
+            failures.append(f"the guide's {name} differs from docs/examples/{name}")
+    for path in sorted(examples.iterdir()):
+        if path.name not in shown:
+            failures.append(f"docs/examples/{path.name} is not shown in the guide")
+
+    include = source / "include"
+    names = re.findall(r"^\s+((?:ERR|QR)_[A-Z0-9_]+) = ", (include / "OrvaResultCodes.h").read_text(), re.M)
+    names += re.findall(r"ORVA_DEFINE_GUID\((ATTR_[A-Z0-9_]+),", (include / "OrvaAttributeKeys.h").read_text())
+    names += re.findall(r"ORVA_DEFINE_GUID\((ATTR_[A-Z0-9_]+),", (include / "ILoggerProvider.h").read_text())
+    for name in names:
+        if f"`{name}`" not in guide:
+            failures.append(f"the guide does not explain `{name}`")
+
+    return failures, f"host guide: {len(shown)} examples, {len(names)} codes and keys"
+
+
+def main():
+    checks = {"layout": check_layout, "guide": check_guide}
+    failures, summary = checks[sys.argv[1]](*sys.argv[2:])
+    for failure in failures:
+        print(failure)
+    print(f"{summary}, {len(failures)} problem(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
