@@ -1,7 +1,10 @@
 #include "demo/PlayerSession.h"
 
+#include <d3d11.h>
+
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "OrvaCommon.h"
@@ -59,6 +62,16 @@ PlayerSession::PlayerSession(const PlayerOptions& options)
 
 PlayerSession::~PlayerSession() {
     // Module objects first; they may still hold the logger.
+    ReleaseModuleObjects();
+    m_attributes = nullptr;
+    OrvaPlayer::Common::ReleaseLoggerRef(m_logger);
+}
+
+void PlayerSession::ReleaseModuleObjects() {
+    ComPtr<ID3D11Device> d3d;
+    if (m_device)
+        m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
+    m_queue.Flush();
     m_processer = nullptr;
     m_adjust = nullptr;
     m_layer = nullptr;
@@ -66,8 +79,13 @@ PlayerSession::~PlayerSession() {
     m_sink = nullptr;
     m_chain = nullptr;
     m_device = nullptr;
-    m_attributes = nullptr;
-    OrvaPlayer::Common::ReleaseLoggerRef(m_logger);
+    // Every texture, view, program and swap chain holds the device: ours
+    // must be the last reference now.
+    if (d3d) {
+        const ULONG left = d3d.Detach()->Release();
+        if (left != 0) Fail("the released module objects still hold the Direct3D device (" + std::to_string(left) +
+                            " references)");
+    }
 }
 
 bool PlayerSession::Fail(const std::string& reason) {
@@ -351,6 +369,8 @@ int PlayerSession::Run() {
             if (!m_options.referencePath.empty()) WriteReference();
         }
     }
+    // Everything is let go before the verdict, so that it covers the release.
+    ReleaseModuleObjects();
     const double seconds = std::chrono::duration<double>(Clock::now() - startTime).count();
     Say("demo: %lld frames shown, %lld dropped, %d device resets, %.1f frames/s over %.1f s\n",
         static_cast<long long>(m_shown), static_cast<long long>(Dropped()), m_resets,

@@ -43,6 +43,9 @@ private:
     // A picture the lost device could not show: counted as dropped.
     bool DropAndReset(DecodeThread& decoder);
     bool Capture();
+    // Lets go of every module object (pictures included) and checks that
+    // none of them still holds the Direct3D device.
+    void ReleaseModuleObjects();
     bool WriteReference();
     int64_t Dropped();
     // Records the first failure; always false.

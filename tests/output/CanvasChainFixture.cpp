@@ -4,6 +4,7 @@
 #include "device/DX11VideoDevice.h"
 #include "frame/LoggerHolder.h"
 #include "output/DX11CanvasChain.h"
+#include "tests/support/SampleSwapChain.h"
 
 namespace OrvaTest {
 
@@ -63,23 +64,7 @@ ID3D11DeviceContext* CanvasChainFixture::Context() const {
 IDXGISwapChain1* CanvasChainFixture::Sample() {
     if (m_sample) return m_sample.Get();
     m_sampleWindow = std::make_unique<OrvaPlayer::Host::HostWindow>(64, 64, L"sample");
-    ComPtr<ID3D11Device> device = Device();
-    ComPtr<IDXGIDevice> dxgiDevice;
-    ComPtr<IDXGIAdapter> adapter;
-    ComPtr<IDXGIFactory2> factory;
-    if (!device || FAILED(device.As(&dxgiDevice)) || FAILED(dxgiDevice->GetAdapter(adapter.GetAddressOf())) ||
-        FAILED(adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf()))))
-        return nullptr;
-    DXGI_SWAP_CHAIN_DESC1 desc = {};
-    desc.Width = 64;
-    desc.Height = 64;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    desc.BufferCount = 2;
-    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
-    factory->CreateSwapChainForHwnd(device.Get(), m_sampleWindow->Handle(), &desc, nullptr, nullptr,
-                                    m_sample.GetAddressOf());
+    m_sample = CreateSampleSwapChain(Device().Get(), m_sampleWindow->Handle());
     return m_sample.Get();
 }
 

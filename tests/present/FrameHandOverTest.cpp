@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
+#include <cstdio>
 
 #include "OrvaResultCodes.h"
+#include "tests/present/HandOverRun.h"
 #include "tests/present/PresenterFixture.h"
 
 using namespace OrvaMediaAPI;
@@ -106,9 +106,10 @@ TEST_F(FrameHandOver, ClearInputFrameForgetsFrameAndSource) {
     EXPECT_EQ(CountTexts(m_logging.Logger(), L"Drop frame."), drops);
 }
 
-// One thread hands over frames while another paints, for a bounded run:
-// no deadlock, and every frame is either painted (activated once) or
-// dropped (never activated, reported once).
+// One thread hands over frames while another paints, both started together
+// and alternating (HandOverWhilePainting): no deadlock, every frame either
+// painted (activated once) or dropped (never activated, reported once), and
+// the paints really ran while frames were being handed over.
 TEST_F(FrameHandOver, FramesFromOneThreadWhileAnotherPaints) {
     constexpr int kFrames = 300;
     ComPtr<DX11Canvas> canvas = MakeCanvas(64, 36);
@@ -117,20 +118,13 @@ TEST_F(FrameHandOver, FramesFromOneThreadWhileAnotherPaints) {
     std::vector<ComPtr<OrvaPlayer::Host::ImageFrameSource>> sources;
     for (int i = 0; i < kFrames; ++i) sources.push_back(Source(frames[i % frames.size()].Get()));
 
-    std::atomic<bool> done{false};
-    std::atomic<int> paints{0};
-    std::thread painter([&] {
-        while (!done.load()) {
-            EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-            ++paints;
-        }
-    });
-    for (int i = 0; i < kFrames; ++i) {
-        EXPECT_EQ(m_presenter->SetInputFrame(sources[i].Get(), INVALIDATE_REPAINT), 0);
-        if (i % 3 == 0) std::this_thread::yield();
-    }
-    done = true;
-    painter.join();
+    HandOverCounts counts = HandOverWhilePainting(
+        sources,
+        [&](OrvaPlayer::Host::ImageFrameSource* source) {
+            EXPECT_EQ(m_presenter->SetInputFrame(source, INVALIDATE_REPAINT), 0);
+        },
+        [&] { EXPECT_EQ(m_layer->Paint(canvas.Get()), 0); });
+    ASSERT_FALSE(counts.painterWaitedInVain);
     ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);  // the last frame is painted at the latest now
 
     uint32_t activated = 0;
@@ -140,9 +134,12 @@ TEST_F(FrameHandOver, FramesFromOneThreadWhileAnotherPaints) {
     }
     const size_t dropped = CountTexts(m_logging.Logger(), L"Drop frame.");
     EXPECT_EQ(activated + dropped, size_t(kFrames)) << activated << " painted, " << dropped << " dropped";
+    EXPECT_GE(counts.paintedDuringHandOvers, uint32_t(kFrames / 3));
+    EXPECT_GE(counts.paintsDuringHandOvers, kFrames / 3);
     EXPECT_EQ(sources.back()->ActivationCount(), 1u);
     EXPECT_TRUE(Near(Read(canvas.Get()).Pixel32(32, 18), 0xFFFFFFFF));  // the last frame's colour
-    std::printf("%d paints, %u frames painted, %zu dropped\n", paints.load(), activated, dropped);
+    std::printf("%d paints (%d during the hand-overs), %u frames painted (%u during the hand-overs), %zu dropped\n",
+                counts.paints, counts.paintsDuringHandOvers, activated, counts.paintedDuringHandOvers, dropped);
 }
 
 }  // namespace

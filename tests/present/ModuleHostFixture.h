@@ -19,6 +19,7 @@
 #include "host/objects/HostWindow.h"
 #include "host/objects/ImageFrameSource.h"
 #include "host/objects/PresentationContext.h"
+#include "tests/support/CapturedBmp.h"
 #include "tests/support/HostLogging.h"
 
 namespace PresenterTest {
@@ -28,14 +29,8 @@ using OrvaMediaAPI::Impl::ComPtr;
 inline constexpr uint32_t kBackground = 0x00404040;  // Clear's 0x00BBGGRR
 inline constexpr uint32_t kBackgroundPixel = 0xFF404040;
 
-// A captured 32-bit BMP, as rows from the top.
-struct Capture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-Capture Decode(OrvaPlayer::Common::IMemoryBuffer* buffer);
+using OrvaTest::Capture;
+using OrvaTest::Decode;
 
 class ModuleHostFixture : public ::testing::Test {
 protected:

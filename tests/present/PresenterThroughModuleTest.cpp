@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "ICanvasChain.h"
@@ -23,6 +22,7 @@
 #include "host/objects/HostWindow.h"
 #include "host/objects/ImageFrameSource.h"
 #include "host/objects/PresentationContext.h"
+#include "tests/present/HandOverRun.h"
 #include "tests/present/ModuleHostFixture.h"
 #include "tests/support/HostLogging.h"
 
@@ -104,7 +104,9 @@ TEST_F(PresenterThroughModule, DeviceLossAndResetWithAnEffectInTheArray) {
 }
 
 // A decoding thread hands frames over while the rendering thread paints and
-// presents; bounded, no deadlock, every frame painted or dropped.
+// presents, both started together and alternating (HandOverWhilePainting):
+// no deadlock, every frame painted or dropped, and the presentations really
+// ran while frames were being handed over.
 TEST_F(PresenterThroughModule, FramesFromADecodingThreadWhileTheRendererPresents) {
     constexpr int kFrames = 120;
     std::vector<ComPtr<OrvaPlayer::Host::ImageFrameSource>> sources;
@@ -113,21 +115,18 @@ TEST_F(PresenterThroughModule, FramesFromADecodingThreadWhileTheRendererPresents
         sources.push_back(ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(
             OrvaPlayer::Host::ImageFrameSource::Create(frames[i % 2].Get())));
     }
-    std::atomic<bool> done{false};
-    std::thread renderer([&] {
-        while (!done.load()) {
+    HandOverCounts counts = HandOverWhilePainting(
+        sources,
+        [&](OrvaPlayer::Host::ImageFrameSource* source) {
+            EXPECT_EQ(m_presenter->SetInputFrame(source, INVALIDATE_REPAINT), 0);
+        },
+        [&] {
             ComPtr<ICanvas> canvas;
-            if (m_chain->BeginPresent(canvas.GetAddressOf()) != 0 || !canvas) continue;
+            if (m_chain->BeginPresent(canvas.GetAddressOf()) != 0 || !canvas) return;
             EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
             EXPECT_EQ(m_chain->EndPresent(canvas.Get()), 0);
-        }
-    });
-    for (int i = 0; i < kFrames; ++i) {
-        EXPECT_EQ(m_presenter->SetInputFrame(sources[i].Get(), INVALIDATE_REPAINT), 0);
-        if (i % 4 == 0) std::this_thread::yield();
-    }
-    done = true;
-    renderer.join();
+        });
+    ASSERT_FALSE(counts.painterWaitedInVain);
     PaintOnce();
 
     uint32_t painted = 0;
@@ -138,8 +137,12 @@ TEST_F(PresenterThroughModule, FramesFromADecodingThreadWhileTheRendererPresents
     std::vector<std::wstring> texts = m_logging.Logger().Texts();
     size_t dropped = size_t(std::count(texts.begin(), texts.end(), std::wstring(L"Drop frame.")));
     EXPECT_EQ(painted + dropped, size_t(kFrames));
+    EXPECT_GE(counts.paintedDuringHandOvers, uint32_t(kFrames / 3));
+    EXPECT_GE(counts.paintsDuringHandOvers, kFrames / 3);
     EXPECT_EQ(sources.back()->ActivationCount(), 1u);
     EXPECT_EQ(m_sink->Count(), uint32_t(kFrames));
+    std::printf("%d presentations (%d during the hand-overs), %u frames painted (%u during the hand-overs), %zu dropped\n",
+                counts.paints, counts.paintsDuringHandOvers, painted, counts.paintedDuringHandOvers, dropped);
 }
 
 }  // namespace

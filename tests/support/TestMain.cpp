@@ -1,4 +1,5 @@
-// Entry point of every test program.
+// Entry point of the test programs (the teardown program has its own, which
+// ends through a normal exit).
 #include <gmock/gmock.h>
 #include <windows.h>
 
