@@ -122,6 +122,7 @@ int32_t DX11EffectAdjustColor::Initialize(IVideoDevice* device) {
     if (again) {
         ORVA_GUARD(m_spVideoDevice.Get() == device, kInitialize);
         if (WorksOnCurrentDevice()) return 0;
+        ReleaseDeviceObjects();
     } else {
         ORVA_GUARD(!m_spD3DDevice, kInitialize);
         m_spVideoDevice = device;
@@ -171,6 +172,10 @@ bool DX11EffectAdjustColor::HasDeviceResources() const {
 
 void DX11EffectAdjustColor::OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseDeviceObjects();
+}
+
+void DX11EffectAdjustColor::ReleaseDeviceObjects() {
     m_spD3DDevice = nullptr;
     m_spContext = nullptr;
     m_spInputLayout = nullptr;

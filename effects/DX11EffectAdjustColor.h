@@ -74,6 +74,8 @@ private:
     bool HasDeviceResources() const;
     // Initialised, complete and on the video device's current Direct3D device.
     bool WorksOnCurrentDevice() const;
+    // What a device loss drops; the status becomes ERR_DEVICE_LOST.
+    void ReleaseDeviceObjects();
 
     // Released in reverse order on destruction: constant buffer first, the
     // logger last.

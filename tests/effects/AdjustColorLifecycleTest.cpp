@@ -234,13 +234,16 @@ TEST_F(AdjustColorLifecycle, InitializeAgainOnItsVideoDeviceKeepsOrRebuildsItsOb
     m_effect->OnDeviceLost();
     D3DTestDevice replacement;
     ASSERT_TRUE(replacement.Valid());
+    const ULONG bare = ReferenceCount(replacement.Device());
     m_videoDevice->SetDevice(replacement.Device());
     EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
     EXPECT_TRUE(ProcessesWhite(replacement));
 
-    // Still on the old device while the video device has a new one.
+    // Still on the old device while the video device has a new one: nothing
+    // of the old one is kept.
     m_videoDevice->SetDevice(m_gpu.Device());
     EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    EXPECT_EQ(ReferenceCount(replacement.Device()), bare);
     EXPECT_TRUE(ProcessesWhite(m_gpu));
 
     // A rebuild that fails is reported as Initialize's and keeps Process
