@@ -112,18 +112,38 @@ int32_t DX11EffectAdjustColor::Initialize(IVideoDevice* device) {
         return ERR_NO_DEVICE;
     }
     ORVA_GUARD(device->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, kInitialize);
-    ORVA_GUARD(!m_spVideoDevice, kInitialize);
-    ORVA_GUARD(!m_spD3DDevice, kInitialize);
+    std::lock_guard<std::mutex> guard(m_lock);
 
-    m_spVideoDevice = device;
+    // Added again after a removal (a menu toggle): the device it works on
+    // already. It rebuilds only what it missed while out of the array (a
+    // reset it was not told of, a failed first attempt); another device is
+    // a broken promise.
+    const bool again = m_spVideoDevice != nullptr;
+    if (again) {
+        ORVA_GUARD(m_spVideoDevice.Get() == device, kInitialize);
+        if (WorksOnCurrentDevice()) return 0;
+        ReleaseDeviceObjects();
+    } else {
+        ORVA_GUARD(!m_spD3DDevice, kInitialize);
+        m_spVideoDevice = device;
+    }
     if (!AcquireDevice(kInitialize)) return ERR_NO_DEVICE;
 
     const int32_t qr = CreateDeviceResources();
+    if (again) m_status = qr;
     if (qr < 0) {
         std::wstring text = Format(L"CreateDeviceResources failed: qr = %d\r\n", qr);
         ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << text;
     }
     return qr;
+}
+
+bool DX11EffectAdjustColor::WorksOnCurrentDevice() const {
+    if (m_status < 0 || !m_spD3DDevice || !HasDeviceResources()) return false;
+    ComPtr<ID3D11Device> current;
+    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                reinterpret_cast<void**>(current.GetAddressOf()));
+    return current.Get() == m_spD3DDevice.Get();
 }
 
 int32_t DX11EffectAdjustColor::CreateDeviceResources() {
@@ -151,6 +171,11 @@ bool DX11EffectAdjustColor::HasDeviceResources() const {
 }
 
 void DX11EffectAdjustColor::OnDeviceLost() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ReleaseDeviceObjects();
+}
+
+void DX11EffectAdjustColor::ReleaseDeviceObjects() {
     m_spD3DDevice = nullptr;
     m_spContext = nullptr;
     m_spInputLayout = nullptr;
@@ -162,6 +187,7 @@ void DX11EffectAdjustColor::OnDeviceLost() {
 }
 
 void DX11EffectAdjustColor::OnDeviceReset() {
+    std::lock_guard<std::mutex> guard(m_lock);
     // Never initialised: there is no video device to ask, which reads as no
     // Direct3D device.
     if (!AcquireDevice(kOnDeviceReset)) return;
@@ -173,6 +199,7 @@ void DX11EffectAdjustColor::OnDeviceReset() {
 }
 
 int32_t DX11EffectAdjustColor::Process(IImageFrame* source, IImageFrame* target) {
+    std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spD3DDevice) {
         ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"No device, not initialized or device is lost.";
         return ERR_INVALID_STATE;
@@ -206,7 +233,12 @@ int32_t DX11EffectAdjustColor::Process(IImageFrame* source, IImageFrame* target)
     targetViewDesc.Texture2D.MipSlice = 0;
     ComPtr<ID3D11RenderTargetView> targetView;
     HRESULT hr = m_spD3DDevice->CreateRenderTargetView(targetTexture.Get(), &targetViewDesc, targetView.GetAddressOf());
-    ORVA_GUARD(SUCCEEDED(hr), kProcess);
+    // The platform may refuse a view at any paint (after a GPU reset, say).
+    if (FAILED(hr)) {
+        std::wstring text = Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
+        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
+        return ERR_CREATE_RESOURCE;
+    }
 
     D3D11_TEXTURE2D_DESC sourceDesc = {};
     sourceTexture->GetDesc(&sourceDesc);

@@ -2,11 +2,17 @@
 // FILTERAJUSTPS from a source image frame into a target of the same size.
 // The host creates it through the factory and puts it into the presenter's
 // effect array; the presenter initialises it and forwards device events.
+//
+// Lock: m_lock covers Initialize, Process and the device events, since a host
+// may send device events to every object it holds while its window thread
+// paints. Order: the presenter's lock (around Paint and its forwarded events),
+// then m_lock, then the device's multithread protection.
 #pragma once
 
 #include <d3d11.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "IImageAdjustColor.h"
 #include "IImageFilterEffect.h"
@@ -66,6 +72,10 @@ private:
     bool AcquireDevice(const wchar_t* function);
     int32_t CreateDeviceResources();
     bool HasDeviceResources() const;
+    // Initialised, complete and on the video device's current Direct3D device.
+    bool WorksOnCurrentDevice() const;
+    // What a device loss drops; the status becomes ERR_DEVICE_LOST.
+    void ReleaseDeviceObjects();
 
     // Released in reverse order on destruction: constant buffer first, the
     // logger last.
@@ -88,6 +98,8 @@ private:
     std::atomic<int32_t> m_contrast{0};
     std::atomic<int32_t> m_saturation{0};
     std::atomic<int32_t> m_tint{0};
+
+    std::mutex m_lock;
 };
 
 }  // namespace OrvaMediaAPI::Impl

@@ -25,12 +25,16 @@ TEST_F(AdjustColorDeathTest, CreateInstanceIntoAnOccupiedPointer) {
                 ::testing::ExitedWithCode(3), "CreateInstance");
 }
 
-TEST_F(AdjustColorDeathTest, InitializeTwiceOrWithAnotherKindOfDevice) {
+TEST_F(AdjustColorDeathTest, InitializeWithAnotherKindOfDeviceOrOnAnotherDevice) {
     auto otherKind = TestVideoDevice::Create(m_gpu.Device(), 3);
     EXPECT_EXIT(m_effect->Initialize(otherKind.Get()), ::testing::ExitedWithCode(3), kInitializeGuard);
 
+    // Its own device again is a re-add (lifecycle tests); another one, even
+    // over the same Direct3D device, is not.
     ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
-    EXPECT_EXIT(m_effect->Initialize(m_videoDevice.Get()), ::testing::ExitedWithCode(3), kInitializeGuard);
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    auto another = TestVideoDevice::Create(m_gpu.Device());
+    EXPECT_EXIT(m_effect->Initialize(another.Get()), ::testing::ExitedWithCode(3), kInitializeGuard);
 }
 
 TEST_F(AdjustColorDeathTest, ProcessWithFramesThatDoNotFit) {

@@ -10,7 +10,7 @@
 #include "IImageAdjustColor.h"
 #include "IImageFilterEffect.h"
 #include "frame/ComPtr.h"
-#include "tests/effects/AdjustColorReference.h"
+#include "tests/support/AdjustColorReference.h"
 #include "tests/effects/TestImageFrame.h"
 #include "tests/effects/TestVideoDevice.h"
 #include "tests/support/D3DTestDevice.h"

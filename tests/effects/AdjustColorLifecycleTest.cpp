@@ -218,6 +218,54 @@ TEST_F(AdjustColorLifecycle, FailedInitializeLeavesProcessRefused) {
     EXPECT_EQ(CountText(kNotInitialized), 1u);
 }
 
+// A host that removes the effect and adds it again calls Initialize again
+// with the same video device: it keeps working, and catches up with what it
+// missed while out of the array.
+TEST_F(AdjustColorLifecycle, InitializeAgainOnItsVideoDeviceKeepsOrRebuildsItsObjects) {
+    ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    const ULONG held = ReferenceCount(m_gpu.Device());
+    m_logging.Logger().ClearMessages();
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    EXPECT_TRUE(m_logging.Logger().Messages().empty());
+    EXPECT_EQ(ReferenceCount(m_gpu.Device()), held) << "objects were made again";
+    EXPECT_TRUE(ProcessesWhite(m_gpu));
+
+    // Lost in the array, then removed; the reset went by without it.
+    m_effect->OnDeviceLost();
+    D3DTestDevice replacement;
+    ASSERT_TRUE(replacement.Valid());
+    const ULONG bare = ReferenceCount(replacement.Device());
+    m_videoDevice->SetDevice(replacement.Device());
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    EXPECT_TRUE(ProcessesWhite(replacement));
+
+    // Still on the old device while the video device has a new one: nothing
+    // of the old one is kept.
+    m_videoDevice->SetDevice(m_gpu.Device());
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    EXPECT_EQ(ReferenceCount(replacement.Device()), bare);
+    EXPECT_TRUE(ProcessesWhite(m_gpu));
+
+    // A rebuild that fails is reported as Initialize's and keeps Process
+    // refused; the next attempt succeeds.
+    m_effect->OnDeviceLost();
+    m_logging.Logger().ClearMessages();
+    {
+        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader));
+        EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE);
+    }
+    EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542\r\n"), 1u);
+    EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
+    EXPECT_TRUE(ProcessesWhite(m_gpu));
+
+    // No Direct3D device to rebuild on.
+    m_effect->OnDeviceLost();
+    m_videoDevice->SetDevice(nullptr);
+    EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_NO_DEVICE);
+    EXPECT_TRUE(m_logging.Logger().Contains(L"No D3D device"));
+}
+
 struct ProcessFault {
     const char* name;
     bool onContext;

@@ -1,4 +1,4 @@
-#include "tests/effects/AdjustColorReference.h"
+#include "tests/support/AdjustColorReference.h"
 
 #include <cmath>
 
