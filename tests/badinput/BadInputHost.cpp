@@ -55,6 +55,15 @@ bool BadInputHost::LoggedStartingWith(const std::wstring& text) const {
     return false;
 }
 
+std::string BadInputHost::MessagesText() const {
+    std::string text;
+    for (const auto& message : m_logging.Logger().Messages()) {
+        text += "\n  [" + std::to_string(message.level) + "] ";
+        for (wchar_t c : message.function + L": " + message.text) text += c < 128 ? static_cast<char>(c) : '?';
+    }
+    return text;
+}
+
 void BadInputHost::ForgetMessages() { m_logging.Logger().ClearMessages(); }
 
 }  // namespace BadInput

@@ -39,6 +39,8 @@ protected:
     // Whether any message since the last ForgetMessages begins with `text`.
     bool LoggedStartingWith(const std::wstring& text) const;
     void ForgetMessages();
+    // The messages since the last ForgetMessages, one a line, for failure reports.
+    std::string MessagesText() const;
 
     OrvaTest::HostLogging m_logging;
     OrvaPlayer::Host::HostWindow m_window{160, 90};

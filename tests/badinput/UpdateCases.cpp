@@ -3,7 +3,9 @@
 // sources, and rectangles anywhere (inverted, empty, outside, at the 32-bit
 // limits). The source is read-only guarded memory of exactly height x pitch
 // bytes and the mapped texture is guarded too. Inside the rectangles (as
-// clipped to the texture) the texture must hold the source's pixels.
+// clipped to the texture) the texture must hold the source's pixels. The
+// same sources also make new pictures through CreateImageWithBits, and
+// GetPixel is asked for positions in and around the frame.
 //
 // The image factory's frames have default-usage textures, which Update
 // refuses; the copying itself is reached through a frame of this module's
@@ -45,6 +47,31 @@ RECT Clip(const RECT& r, int32_t width, int32_t height) {
 
 class UpdateRectangles : public BadInputHost {
 protected:
+    OrvaTest::Readback Read(IImageFrame* frame) {
+        ComPtr<ID3D11Texture2D> texture;
+        frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
+        return OrvaTest::ReadTexture(m_d3d.Get(), m_context.Get(), texture.Get());
+    }
+
+    // Inside `area` the frame holds the source's pixels (a pixel counts when
+    // its four bytes lie inside the source row), upright.
+    void ExpectRows(IImageFrame* frame, const uint8_t* source, const RECT& area, int32_t rows, int32_t pitch,
+                    bool topDown) {
+        const OrvaTest::Readback out = Read(frame);
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            for (LONG x = area.left; x < area.right && (x + 1) * 4 <= pitch; ++x) {
+                const size_t row = topDown ? static_cast<size_t>(y) : static_cast<size_t>(rows - 1 - y);
+                uint32_t expected;
+                std::memcpy(&expected, source + row * pitch + x * 4, 4);
+                const uint32_t got = out.Pixel32(static_cast<UINT>(x), static_cast<UINT>(y));
+                if (got != expected) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected " << expected;
+                    return;
+                }
+            }
+        }
+    }
+
     ComPtr<IImageFrame> DynamicFrame(int32_t width, int32_t height) {
         const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, static_cast<UINT>(width), static_cast<UINT>(height),
                                          1, 1, D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
@@ -109,6 +136,14 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
 
         EXPECT_EQ(factoryMade->Update(source.Data(), sourceWidth, sourceHeight, pitch, topDown, rectPointer, count),
                   ERR_INVALID_STATE);
+        // The same source as a new picture of the factory: every row, as much of it as the pitch holds.
+        ComPtr<IImageFrame> made;
+        ASSERT_EQ(m_images->CreateImageWithBits(source.Data(), sourceWidth, sourceHeight, pitch, topDown,
+                                                made.GetAddressOf()),
+                  0);
+        EXPECT_TRUE(mapping.FrontIntact());
+        ExpectRows(made.Get(), source.Data(), RECT{0, 0, sourceWidth, sourceHeight}, sourceHeight, pitch, topDown);
+
         const int32_t result = dynamic->Update(source.Data(), sourceWidth, sourceHeight, pitch, topDown, rectPointer, count);
         EXPECT_TRUE(mapping.FrontIntact());
         if (!sameSize && (sourceWidth != width || sourceHeight != height)) {
@@ -118,29 +153,19 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
         ASSERT_EQ(result, 0);
 
         // Pixels the update defines: inside the clipped rectangles, or the
-        // whole texture without rectangles; a pixel counts when all its four
-        // bytes lie inside the source row.
-        ComPtr<ID3D11Texture2D> texture;
-        dynamic->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
-        const OrvaTest::Readback out = OrvaTest::ReadTexture(m_d3d.Get(), m_context.Get(), texture.Get());
-        std::vector<RECT> defined;
-        if (!rectPointer || rects.empty()) defined.push_back(RECT{0, 0, width, height});
-        else
-            for (const RECT& r : rects) defined.push_back(Clip(r, width, height));
-        for (const RECT& r : defined) {
-            for (LONG y = r.top; y < r.bottom; ++y) {
-                for (LONG x = r.left; x < r.right && (x + 1) * 4 <= pitch; ++x) {
-                    const size_t row = topDown ? static_cast<size_t>(y) : static_cast<size_t>(height - 1 - y);
-                    uint32_t expected;
-                    std::memcpy(&expected, source.Data() + row * pitch + x * 4, 4);
-                    const uint32_t got = out.Pixel32(static_cast<UINT>(x), static_cast<UINT>(y));
-                    if (got != expected) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected "
-                                      << expected;
-                        return;
-                    }
-                }
-            }
+        // whole texture without rectangles.
+        if (!rectPointer || rects.empty()) {
+            ExpectRows(dynamic.Get(), source.Data(), RECT{0, 0, width, height}, height, pitch, topDown);
+        } else {
+            for (const RECT& r : rects) ExpectRows(dynamic.Get(), source.Data(), Clip(r, width, height), height, pitch, topDown);
+        }
+        // GetPixel answers every position, 0 outside the frame.
+        const OrvaTest::Readback out = Read(dynamic.Get());
+        for (int i = 0; i < 4; ++i) {
+            const int32_t x = random.Between(-2, width + 1), y = random.Between(-2, height + 1);
+            const bool inside = x >= 0 && x < width && y >= 0 && y < height;
+            EXPECT_EQ(dynamic->GetPixel(x, y), inside ? out.Pixel32(static_cast<UINT>(x), static_cast<UINT>(y)) : 0u)
+                << "GetPixel(" << x << ", " << y << ")";
         }
     });
 }
