@@ -114,9 +114,20 @@ CaseRun::~CaseRun() {
     g_programFatal.reset();
     g_moduleFatal.reset();
     SetUnhandledExceptionFilter(nullptr);
-    std::printf("bad input %s: %d cases in %.2f s\n", m_category.c_str(), m_ran,
-                static_cast<double>(GetTickCount64() - m_started) / 1000.0);
+    std::string outcomes;
+    for (const auto& outcome : m_outcomes)
+        outcomes += (outcomes.empty() ? " (" : ", ") + outcome.first + " " + std::to_string(outcome.second);
+    if (!outcomes.empty()) outcomes += ")";
+    std::printf("bad input %s: %d cases in %.2f s%s\n", m_category.c_str(), m_ran,
+                static_cast<double>(GetTickCount64() - m_started) / 1000.0, outcomes.c_str());
 }
+
+int CaseRun::Count(const std::string& outcome) const {
+    const auto found = m_outcomes.find(outcome);
+    return found == m_outcomes.end() ? 0 : found->second;
+}
+
+bool CaseRun::Replaying() const { return EnvironmentNumber("ORVA_BADINPUT_CASE", ~0ull) != ~0ull; }
 
 int CaseRun::First() const {
     const uint64_t only = EnvironmentNumber("ORVA_BADINPUT_CASE", ~0ull);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <string>
 
 namespace BadInput {
@@ -61,6 +62,12 @@ public:
     // as the case goes on (the last text is the one shown).
     void Describe(const std::string& text);
     int Cases() const { return m_ran; }
+    // Counts how the current case ended ("refused", "converted"); the
+    // counts are printed with the run's time.
+    void Tally(const std::string& outcome) { ++m_outcomes[outcome]; }
+    int Count(const std::string& outcome) const;
+    // Whether one case is replayed alone (the counts then say nothing).
+    bool Replaying() const;
     int Index() const { return m_index; }
     // A generator for what several cases share (a stream, a window), so
     // that a case replayed alone meets the same: key it by the group.
@@ -78,6 +85,7 @@ private:
     int m_ran = 0;
     uint64_t m_caseSeed = 0;
     uint64_t m_started = 0;
+    std::map<std::string, int> m_outcomes;
 };
 
 // printf into a std::string, for case descriptions.

@@ -9,9 +9,8 @@
 // neutral chroma, so each pixel is grey from its luma sample) and video
 // black elsewhere; BGRA frames are copied byte for byte.
 //
-// Left out of the loop: a texture frame (format 174) whose data[0] is not a
-// texture, a frame that offers no decoder record, and null arguments, which
-// are broken promises of the host.
+// Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
+// lists them with their death tests).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -38,7 +37,7 @@ using OrvaPlayer::Host::HostMediaType;
 using OrvaPlayer::Host::HostVideoFrame;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 1200;
+constexpr int kCases = 4000;
 constexpr int kFramesPerStream = 12;
 
 const int32_t kFormats[] = {AV_FRAME_FORMAT_YUV420P, AV_FRAME_FORMAT_YUV420P, AV_FRAME_FORMAT_YUV422P,
@@ -268,6 +267,7 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
         if (expected == ERR_INVALID_ARGUMENT) {
             EXPECT_TRUE(Logged(L"Frame without picture data"));
         }
+        run.Tally(expected < 0 ? "refused" : "converted");
         if (expected < 0) {
             EXPECT_TRUE(Logged(L"Convert video frame failed: qr = " + std::to_wstring(expected)));
             EXPECT_FALSE(image);
@@ -287,6 +287,10 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
         if (frame.format == AV_FRAME_FORMAT_BGRA) ExpectBgraPicture(frame, picture);
         else ExpectPlanarPicture(frame, picture);
     });
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("converted"), kCases / 2);
+        EXPECT_GT(run.Count("refused"), kCases / 20);
+    }
 }
 
 }  // namespace

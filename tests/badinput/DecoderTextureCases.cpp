@@ -7,8 +7,8 @@
 // with its code and reason, and the module must never ask for a copy that
 // lies outside either surface.
 //
-// Left out of the loop: a data[0] that is not a texture, which is a broken
-// promise of the host.
+// Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
+// lists them with their death tests).
 #include <memory>
 
 #include "DecoderFrameRecord.h"
@@ -30,7 +30,7 @@ using namespace OrvaMediaAPI;
 using OrvaPlayer::Host::HostMediaType;
 using OrvaPlayer::Host::HostVideoFrame;
 
-constexpr int kCases = 1000;
+constexpr int kCases = 4000;
 constexpr int kFramesPerStream = 20;
 
 class DecoderTextures : public BadInputHost {
@@ -152,6 +152,7 @@ TEST_F(DecoderTextures, AreCheckedBeforeTheyAreCopied) {
         } else {
             EXPECT_EQ(result, 0) << MessagesText();
         }
+        run.Tally(result < 0 ? "refused" : "converted");
         if (result < 0) {
             EXPECT_FALSE(image);
             EXPECT_TRUE(Logged(L"Convert video frame failed: qr = " + std::to_wstring(result)));
@@ -162,6 +163,11 @@ TEST_F(DecoderTextures, AreCheckedBeforeTheyAreCopied) {
             EXPECT_EQ(size.cy, streamHeight);
         }
     });
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("converted"), kCases / 4);
+        EXPECT_GT(run.Count("refused"), kCases / 10);
+        EXPECT_GT(m_video.VideoContext().blts.size(), 0u);
+    }
 }
 
 }  // namespace

@@ -5,12 +5,8 @@
 // checked against what the type says, and after every refused type a good
 // one must work again.
 //
-// Left out of the loop, as they are broken promises of the host that end the
-// process by design (death tests cover them): an unsupported subtype on a
-// type whose header is usable, an aspect numerator without a denominator or
-// with 0 in either, attributes of the wrong kind, converting before any type
-// was accepted, and GetNativeVideoSize asked for a display size whose width
-// came out 0 (an aspect ratio that rounds the width away).
+// Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
+// lists them with their death tests).
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -34,7 +30,7 @@ using OrvaPlayer::Host::HostMediaType;
 using OrvaPlayer::Host::HostVideoFrame;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 1500;
+constexpr int kCases = 6000;
 constexpr GUID kOtherFormat = {0x12345678, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr GUID kNoGuid = {};
 constexpr size_t kHeaderOffsetInfo = 48;   // VIDEOINFOHEADER::bmiHeader
@@ -47,6 +43,9 @@ struct Kind {
     size_t headerOffset;
 };
 const Kind kKinds[] = {
+    {"VideoInfo", FORMAT_VideoInfo, 88, kHeaderOffsetInfo},
+    {"VideoInfo2", FORMAT_VideoInfo2, 112, kHeaderOffsetInfo2},
+    {"MPEG2Video", FORMAT_MPEG2Video, MPEG2VIDEOINFO_MIN_SIZE, kHeaderOffsetInfo2},
     {"VideoInfo", FORMAT_VideoInfo, 88, kHeaderOffsetInfo},
     {"VideoInfo2", FORMAT_VideoInfo2, 112, kHeaderOffsetInfo2},
     {"MPEG2Video", FORMAT_MPEG2Video, MPEG2VIDEOINFO_MIN_SIZE, kHeaderOffsetInfo2},
@@ -121,7 +120,7 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
         const Kind& kind = random.Pick(kKinds);
         const uint32_t nominal = kind.minimum ? kind.minimum : 112;
         uint32_t cbFormat = nominal;
-        switch (random.Between(0, 5)) {
+        switch (random.Between(0, 7)) {  // half of them short or long
             case 0: cbFormat = 0; break;
             case 1: cbFormat = static_cast<uint32_t>(random.Between(1, static_cast<int32_t>(nominal) - 1)); break;
             case 2: cbFormat = nominal - 1; break;
@@ -217,6 +216,7 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
         if (result < 0) {
             EXPECT_TRUE(Logged(L"Set media type failed: qr = " + std::to_wstring(result)));
         }
+        run.Tally(result < 0 ? "refused" : "accepted");
         if (::testing::Test::HasFailure()) return;
 
         ComPtr<IImageFrame> image;
@@ -265,6 +265,11 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
         EXPECT_EQ(ConvertGoodFrame(16, 8, &image), 0);
         EXPECT_TRUE(image);
     });
+    // The generator reaches both answers often.
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("accepted"), kCases / 8);
+        EXPECT_GT(run.Count("refused"), kCases / 8);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,23 @@
-// Broken promises of the host that the random cases leave out end the
-// process through the host's fatal-error hook. Most have death tests beside
-// their components (unsupported subtypes and inconsistent aspect attributes
-// of a media type, converting before any type, Update without a source,
-// frame rotations of 4 or more); this one had none.
+// The broken promises of the host that the random cases leave out: each
+// ends the process through the host's fatal-error hook, and each has a death
+// test.
+//   media type with an unsupported subtype on a usable header
+//       ProcesserMediaTypeDeathTest.UnsupportedSubtypesAreFatal
+//   aspect numerator without a denominator or with 0 in either, attributes
+//   of the wrong kind    ProcesserMediaTypeDeathTest.InconsistentAttributesAreFatal
+//   converting before any type was accepted
+//       ProcesserMediaTypeDeathTest.ConvertingBeforeAnyTypeIsFatal
+//   null frame or out-pointer, a frame without its decoder record
+//       ProcesserLifecycleDeathTest.BrokenPromisesOfTheHostAreFatal
+//   a display size asked for when its width came out 0    below
+//   Update with a width or height below 1, no source or a pitch below 1
+//       ImageFrameTest.UpdateWithBadSourceIsFatal
+//   an image rotation of 4 or more, unreadable image attributes
+//       ImageFrameTest.BadAttributeValuesAreFatal
+//   painting into a canvas that is not this module's, an input frame
+//   without a texture    PresenterPreconditions.ViolationsAreFatal
+// A texture frame whose data[0] is no texture at all cannot be told from a
+// real one; it is the host's to get right.
 #include "MediaTypeRecords.h"
 #include "OrvaAttributeKeys.h"
 #include "host/objects/HostMediaType.h"

@@ -6,10 +6,8 @@
 // anywhere. Every refused value must come back as a result code with its
 // message, and the picture must stay inside its rectangle and fill it.
 //
-// Left out of the loop, as broken promises of the host: a frame rotation
-// attribute of 4 or more and attributes of the wrong kind (the image
-// frame's getters end the process), canvases that are not this module's,
-// and frames without a texture.
+// Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
+// lists them with their death tests).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -26,8 +24,8 @@ namespace {
 
 using namespace OrvaMediaAPI;
 
-constexpr int kModeCases = 700;
-constexpr int kMosaicCases = 700;
+constexpr int kModeCases = 2000;
+constexpr int kMosaicCases = 2000;
 constexpr uint32_t kClearColour = 0x00404040;  // 0x00BBGGRR
 constexpr uint32_t kBackground = 0xFF404040;   // as captured, 0xAARRGGBB
 
@@ -116,7 +114,7 @@ using DisplayModesAndRotations = PresenterCases;
 
 TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
     CaseRun run("DisplayModesAndRotations", kModeCases);
-    uint32_t mode = 1, rotation = 0;
+    uint32_t rotation = 0;  // the setting in force
     run.Run([&](Random& random) {
         const uint32_t newMode = AnyWord(random, 7);
         const uint32_t newRotation = AnyWord(random, 4);
@@ -144,7 +142,6 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         const int32_t modeResult = m_presenter->SetDisplayMode(newMode);
         if (newMode >= 1 && newMode <= 6) {
             EXPECT_EQ(modeResult, 0);
-            mode = newMode;
         } else {
             EXPECT_EQ(modeResult, ERR_INVALID_ARGUMENT);
             EXPECT_TRUE(Logged(L"Invalid display mode: " + std::to_wstring(newMode)));
@@ -195,8 +192,9 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
                            m_presenter->GetDisplayRect(static_cast<int32_t>(canvasWidth),
                                                        static_cast<int32_t>(canvasHeight), &expected) == 1;
         if (known) ExpectPictureExactlyIn(picture, expected);
-        (void)mode;
+        run.Tally(known ? "painted, rectangle checked" : "painted");
     });
+    if (!run.Replaying()) EXPECT_GT(run.Count("painted, rectangle checked"), kModeCases / 5);
 }
 
 using MosaicAreas = PresenterCases;
@@ -259,7 +257,9 @@ TEST_F(MosaicAreas, StayInsideThePicture) {
         RECT expected = {};
         ASSERT_EQ(m_presenter->GetDisplayRect(canvasSize.cx, canvasSize.cy, &expected), 1);
         ExpectPictureExactlyIn(picture, expected);
+        run.Tally(areas > 0 ? "painted with areas" : "painted without areas");
     });
+    if (!run.Replaying()) EXPECT_GT(run.Count("painted with areas"), kMosaicCases / 2);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 // refuses; the copying itself is reached through a frame of this module's
 // image-frame class over a dynamic texture on the module's device.
 //
-// Left out of the loop: a width or height below 1, a null source and a
-// pitch below 1, which are broken promises of the caller.
+// Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
+// lists them with their death tests).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -31,7 +31,7 @@ namespace {
 using namespace OrvaMediaAPI;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 2500;
+constexpr int kCases = 6000;
 constexpr int kFramesShared = 25;
 
 int32_t Coordinate(Random& random, int32_t extent) {
@@ -148,9 +148,11 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
         EXPECT_TRUE(mapping.FrontIntact());
         if (!sameSize && (sourceWidth != width || sourceHeight != height)) {
             EXPECT_EQ(result, ERR_INVALID_STATE);
+            run.Tally("refused");
             return;
         }
         ASSERT_EQ(result, 0);
+        run.Tally(!rectPointer || rects.empty() ? "updated whole" : "updated in rectangles");
 
         // Pixels the update defines: inside the clipped rectangles, or the
         // whole texture without rectangles.
@@ -168,6 +170,7 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
                 << "GetPixel(" << x << ", " << y << ")";
         }
     });
+    if (!run.Replaying()) EXPECT_GT(run.Count("updated in rectangles"), kCases / 2);
 }
 
 }  // namespace
