@@ -126,17 +126,23 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         const uint32_t numerators[] = {0, 1, 4, 16, 0xFFFFFFFFu, 0x7FFFFFFFu};
         const uint32_t denominators[] = {0, 1, 3, 9, 0xFFFFFFFFu, 1000000};
         const uint32_t numerator = random.Pick(numerators), denominator = random.Pick(denominators);
-        const uint32_t canvasWidth = static_cast<uint32_t>(random.Between(1, 96));
-        const uint32_t canvasHeight = static_cast<uint32_t>(random.Between(1, 64));
+        uint32_t canvasWidth = static_cast<uint32_t>(random.Between(1, 96));
+        uint32_t canvasHeight = static_cast<uint32_t>(random.Between(1, 64));
+        // Now and then a canvas the device cannot make.
+        const bool impossibleCanvas = random.Percent(3);
+        if (impossibleCanvas) (random.Percent(50) ? canvasWidth : canvasHeight) = random.Percent(50) ? 0 : 20000;
+        const uint32_t blend = AnyWord(random, 1);
+        const bool nullRect = random.Percent(3);
         const bool backBufferTag = random.Percent(50);
         const uint32_t tag = backBufferTag ? 0 : AnyWord(random, 8);
         const int32_t askWidth = random.Percent(85) ? static_cast<int32_t>(canvasWidth) : static_cast<int32_t>(random.Next());
         const int32_t askHeight = random.Percent(85) ? static_cast<int32_t>(canvasHeight) : static_cast<int32_t>(random.Next());
         run.Describe(Text("mode %u, rotation %u, mirror %u, flip %u; frame %d x %d, rotation %s%u, flip %s%u, aspect "
-                          "%s%u:%u; canvas %u x %u tag %u; display rect asked for %d x %d",
+                          "%s%u:%u; canvas %u x %u tag %u; display rect asked for %d x %d%s; blending %u",
                           newMode, newRotation, mirror, flip, width, height, hasRotation ? "" : "(absent) ",
                           frameRotation, hasFlip ? "" : "(absent) ", frameFlip, hasAspect ? "" : "(absent) ", numerator,
-                          denominator, canvasWidth, canvasHeight, tag, askWidth, askHeight));
+                          denominator, canvasWidth, canvasHeight, tag, askWidth, askHeight,
+                          nullRect ? " without a rectangle" : "", blend));
 
         ForgetMessages();
         const int32_t modeResult = m_presenter->SetDisplayMode(newMode);
@@ -156,6 +162,8 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         }
         EXPECT_EQ(m_presenter->SetMirror(mirror), 0);
         EXPECT_EQ(m_presenter->SetFlip(flip), 0);
+        // The switch answers whether blending is now on; the pictures are opaque.
+        EXPECT_EQ(m_presenter->SetAlphaBlend(blend), blend != 0 ? 1 : 0);
 
         ASSERT_NO_FATAL_FAILURE(HandFrame(random, width, height));
         IAttributes* attributes = m_frame->GetAttributes();
@@ -168,8 +176,11 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
 
         // Any canvas size is answered; a picture always lies inside its canvas.
         RECT rect = {-7, -7, -7, -7};
-        const int32_t placed = m_presenter->GetDisplayRect(askWidth, askHeight, &rect);
-        if (askWidth < 0 || askHeight < 0) {
+        const int32_t placed = m_presenter->GetDisplayRect(askWidth, askHeight, nullRect ? nullptr : &rect);
+        if (nullRect) {
+            EXPECT_EQ(placed, 0);
+            EXPECT_TRUE(Logged(L"rect is null"));
+        } else if (askWidth < 0 || askHeight < 0) {
             EXPECT_EQ(placed, 0);
             EXPECT_TRUE(Logged(L"Invalid canvas size: " + std::to_wstring(askWidth) + L" x " + std::to_wstring(askHeight)));
             EXPECT_EQ(rect.left, -7);
@@ -182,7 +193,16 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         if (::testing::Test::HasFailure()) return;
 
         ComPtr<ICanvas> canvas;
-        ASSERT_EQ(m_chain->CreateCanvas(canvasWidth, canvasHeight, tag, canvas.GetAddressOf()), 0);
+        ForgetMessages();
+        const int32_t made = m_chain->CreateCanvas(canvasWidth, canvasHeight, tag, canvas.GetAddressOf());
+        if (impossibleCanvas) {
+            EXPECT_EQ(made, ERR_CREATE_RESOURCE);
+            EXPECT_TRUE(LoggedStartingWith(L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"));
+            EXPECT_FALSE(canvas);
+            run.Tally("canvas refused");
+            return;
+        }
+        ASSERT_EQ(made, 0);
         const Picture picture = PaintAndCapture(canvas.Get());
         ASSERT_EQ(picture.width, static_cast<int>(canvasWidth));
         // With the display-mode setting and an even turn of the setting, the
