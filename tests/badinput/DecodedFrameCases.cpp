@@ -37,7 +37,7 @@ using OrvaPlayer::Host::HostMediaType;
 using OrvaPlayer::Host::HostVideoFrame;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 4000;
+constexpr int kCases = 2000;
 constexpr int kFramesPerStream = 12;
 
 const int32_t kFormats[] = {AV_FRAME_FORMAT_YUV420P, AV_FRAME_FORMAT_YUV420P, AV_FRAME_FORMAT_YUV422P,

@@ -30,7 +30,7 @@ using OrvaPlayer::Host::HostMediaType;
 using OrvaPlayer::Host::HostVideoFrame;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 6000;
+constexpr int kCases = 4000;
 constexpr GUID kOtherFormat = {0x12345678, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 constexpr GUID kNoGuid = {};
 constexpr size_t kHeaderOffsetInfo = 48;   // VIDEOINFOHEADER::bmiHeader

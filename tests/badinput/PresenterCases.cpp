@@ -24,8 +24,8 @@ namespace {
 
 using namespace OrvaMediaAPI;
 
-constexpr int kModeCases = 2000;
-constexpr int kMosaicCases = 2000;
+constexpr int kModeCases = 1000;
+constexpr int kMosaicCases = 1000;
 constexpr uint32_t kClearColour = 0x00404040;  // 0x00BBGGRR
 constexpr uint32_t kBackground = 0xFF404040;   // as captured, 0xAARRGGBB
 

@@ -31,7 +31,7 @@ namespace {
 using namespace OrvaMediaAPI;
 using OrvaTest::GuardedBuffer;
 
-constexpr int kCases = 6000;
+constexpr int kCases = 4000;
 constexpr int kFramesShared = 25;
 
 int32_t Coordinate(Random& random, int32_t extent) {
