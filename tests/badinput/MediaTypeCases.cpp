@@ -20,6 +20,7 @@
 #include "host/objects/HostVideoFrame.h"
 #include "tests/badinput/BadInputHost.h"
 #include "tests/badinput/CaseRun.h"
+#include "tests/badinput/GuardedArray.h"
 #include "tests/support/GuardedBuffer.h"
 
 namespace BadInput {
@@ -221,9 +222,13 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
 
         ComPtr<IImageFrame> image;
         if (result == 0) {
-            SIZE native = {}, display = {};
+            const SIZE none = {};
+            const GuardedArray<SIZE> nativeAnswer(&none, 1, GuardedArray<SIZE>::Output, random);
+            const GuardedArray<SIZE> displayAnswer(&none, 1, GuardedArray<SIZE>::Output, random);
             const SIZE expected = DisplaySize(width, height, m_state);
-            EXPECT_EQ(m_processer->GetNativeVideoSize(&native, expected.cx != 0 ? &display : nullptr), 0);
+            EXPECT_EQ(m_processer->GetNativeVideoSize(nativeAnswer.Data(), expected.cx != 0 ? displayAnswer.Data() : nullptr),
+                      0);
+            const SIZE native = nativeAnswer[0], display = displayAnswer[0];
             EXPECT_EQ(native.cx, width);
             EXPECT_EQ(native.cy, Magnitude(height));
             if (expected.cx != 0) {

@@ -18,6 +18,7 @@
 #include "host/objects/ImageFrameSource.h"
 #include "tests/badinput/BadInputHost.h"
 #include "tests/badinput/CaseRun.h"
+#include "tests/badinput/GuardedArray.h"
 
 namespace BadInput {
 namespace {
@@ -175,8 +176,10 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         }
 
         // Any canvas size is answered; a picture always lies inside its canvas.
-        RECT rect = {-7, -7, -7, -7};
-        const int32_t placed = m_presenter->GetDisplayRect(askWidth, askHeight, nullRect ? nullptr : &rect);
+        const RECT untouched = {-7, -7, -7, -7};
+        const GuardedArray<RECT> answer(&untouched, 1, GuardedArray<RECT>::Output, random);
+        const int32_t placed = m_presenter->GetDisplayRect(askWidth, askHeight, nullRect ? nullptr : answer.Data());
+        const RECT rect = answer[0];
         if (nullRect) {
             EXPECT_EQ(placed, 0);
             EXPECT_TRUE(Logged(L"rect is null"));
@@ -269,7 +272,10 @@ TEST_F(MosaicAreas, StayInsideThePicture) {
             EXPECT_EQ(m_presenter->AddMosaicArea(nullptr), ERR_INVALID_ARGUMENT);
             EXPECT_TRUE(Logged(L"area is null"));
         }
-        for (const RECT& r : added) EXPECT_EQ(m_presenter->AddMosaicArea(&r), 0);
+        for (const RECT& r : added) {
+            const GuardedArray<RECT> area(&r, 1, GuardedArray<RECT>::Input, random);
+            EXPECT_EQ(m_presenter->AddMosaicArea(area.Data()), 0);
+        }
         areas += added.size();
 
         ASSERT_NO_FATAL_FAILURE(HandFrame(random, width, height));

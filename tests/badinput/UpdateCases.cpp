@@ -21,6 +21,7 @@
 #include "image/DX11ImageFrame.h"
 #include "tests/badinput/BadInputHost.h"
 #include "tests/badinput/CaseRun.h"
+#include "tests/badinput/GuardedArray.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/GuardedMapping.h"
 #include "tests/support/TextureReadback.h"
@@ -131,7 +132,8 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
         GuardedBuffer source(bytes, random.Percent(50) ? GuardedBuffer::Edge::End : GuardedBuffer::Edge::Start);
         for (size_t i = 0; i < bytes; ++i) source.Data()[i] = static_cast<uint8_t>(random.Next());
         source.MakeReadOnly();
-        const RECT* rectPointer = nullRects ? nullptr : rects.data();
+        const GuardedArray<RECT> guardedRects(rects.data(), rects.size(), GuardedArray<RECT>::Input, random);
+        const RECT* rectPointer = nullRects ? nullptr : guardedRects.Data();
         const uint32_t count = static_cast<uint32_t>(rects.size());
 
         EXPECT_EQ(factoryMade->Update(source.Data(), sourceWidth, sourceHeight, pitch, topDown, rectPointer, count),
