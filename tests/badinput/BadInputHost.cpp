@@ -11,9 +11,11 @@ void BadInputHost::SetUp() {
     VideoDeviceFactory* factory = OrvaTest::ModuleFactory();
     ASSERT_NE(factory, nullptr);
     ASSERT_EQ(factory->CreateVideoDevice(m_window.Handle64(), m_logging.Attributes(), m_device.GetAddressOf()), 0);
-    ASSERT_EQ(factory->CreateVideoFrameProcesser(m_device.Get(), m_logging.Attributes(), m_processer.GetAddressOf()), 0);
+    ASSERT_EQ(factory->CreateVideoFrameProcesser(m_device.Get(), m_logging.Attributes(), m_processer.GetAddressOf()),
+              0);
     ASSERT_EQ(factory->CreateImageFactory(m_device.Get(), m_logging.Attributes(), m_images.GetAddressOf()), 0);
-    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(m_d3d.GetAddressOf())),
+    ASSERT_EQ(m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
+                                   reinterpret_cast<void**>(m_d3d.GetAddressOf())),
               0);
     m_d3d->GetImmediateContext(m_context.GetAddressOf());
     ForgetMessages();
@@ -22,7 +24,8 @@ void BadInputHost::SetUp() {
 void BadInputHost::MakePresenter() {
     VideoDeviceFactory* factory = OrvaTest::ModuleFactory();
     ASSERT_EQ(factory->CreateCanvasChain(m_device.Get(), m_logging.Attributes(), m_chain.GetAddressOf()), 0);
-    m_sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
+    m_sink =
+        ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
     m_services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
     m_presentation = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
         OrvaPlayer::Host::PresentationContext::Create(m_sink.Get(), m_services.Get(), m_device.Get()));

@@ -103,8 +103,8 @@ CaseRun::CaseRun(const char* category, int count) : m_category(category), m_coun
     // the host library's hook; the case is named before the process goes.
     g_moduleFatal = std::make_unique<OrvaTest::ImportPatch>(OrvaTest::RendererModule(), "OrvaCommon.dll",
                                                             kFatalErrorName, reinterpret_cast<void*>(&FatalFromModule));
-    g_programFatal = std::make_unique<OrvaTest::ImportPatch>(GetModuleHandleW(nullptr), "OrvaCommon.dll",
-                                                             kFatalErrorName, reinterpret_cast<void*>(&FatalFromProgram));
+    g_programFatal = std::make_unique<OrvaTest::ImportPatch>(
+        GetModuleHandleW(nullptr), "OrvaCommon.dll", kFatalErrorName, reinterpret_cast<void*>(&FatalFromProgram));
     EXPECT_TRUE(g_moduleFatal->Applied());
     std::printf("bad input %s: seed 0x%llX, %d cases\n", category, static_cast<unsigned long long>(g_runSeed), count);
     m_started = GetTickCount64();
@@ -151,7 +151,8 @@ Random CaseRun::Shared(int key) const {
 }
 
 void CaseRun::Describe(const std::string& text) {
-    std::snprintf(g_current, sizeof(g_current), "%s case %d (case seed 0x%llX, replay with ORVA_BADINPUT_SEED=0x%llX "
+    std::snprintf(g_current, sizeof(g_current),
+                  "%s case %d (case seed 0x%llX, replay with ORVA_BADINPUT_SEED=0x%llX "
                   "ORVA_BADINPUT_CASE=%d): %s",
                   m_category.c_str(), m_index, static_cast<unsigned long long>(m_caseSeed),
                   static_cast<unsigned long long>(g_runSeed), m_index, text.c_str());

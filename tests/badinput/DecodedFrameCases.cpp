@@ -121,7 +121,8 @@ void MakeFrame(Random& random, int32_t streamWidth, int32_t streamHeight, Frame*
         const bool chroma = i > 0;
         const int32_t samples = !chroma ? width : (fullChromaWidth ? width : (width + 1) / 2);
         const int32_t planeRows = chroma && halfChromaRows ? (rows + 1) / 2 : rows;
-        const size_t rowBytes = static_cast<size_t>(samples) * (format == AV_FRAME_FORMAT_BGRA ? 4 : frame->sampleBytes);
+        const size_t rowBytes =
+            static_cast<size_t>(samples) * (format == AV_FRAME_FORMAT_BGRA ? 4 : frame->sampleBytes);
         MakePlane(random, &frame->planes[i], planeRows, rowBytes, frame->sampleBytes, chroma);
         // Now and then a plane is missing altogether.
         if (random.Percent(i == 0 ? 3 : 5)) frame->planes[i].data = nullptr;
@@ -139,7 +140,7 @@ void MakeFrame(Random& random, int32_t streamWidth, int32_t streamHeight, Frame*
 void Channels(const OrvaTest::Readback& image, UINT x, UINT y, double rgb[3]) {
     const uint32_t pixel = image.Pixel32(x, y);
     const OrvaTest::Rgba c = image.format == DXGI_FORMAT_R10G10B10A2_UNORM ? OrvaTest::DecodeR10G10B10A2(pixel)
-                                                                            : OrvaTest::DecodeB8G8R8A8(pixel);
+                                                                           : OrvaTest::DecodeB8G8R8A8(pixel);
     rgb[0] = c.r * 255.0;
     rgb[1] = c.g * 255.0;
     rgb[2] = c.b * 255.0;
@@ -188,8 +189,9 @@ protected:
                 Channels(image, x, y, got);
                 for (int c = 0; c < 3; ++c)
                     if (std::fabs(got[c] - expected[c]) > 3.0) {
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << got[c] << ", expected "
-                                      << expected[c] << " (luma covered " << coveredWidth << " x " << coveredRows << ")";
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << got[c]
+                                      << ", expected " << expected[c] << " (luma covered " << coveredWidth << " x "
+                                      << coveredRows << ")";
                         return;
                     }
             }
@@ -234,9 +236,9 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
             streamWidth = shared.Between(1, 48);
             streamHeight = shared.Between(1, 40);
             deinterlace = shared.Percent(70);
-            ComPtr<HostMediaType> type = ComPtr<HostMediaType>::Attach(HostMediaType::Create(
-                MEDIASUBTYPE_YV12, OrvaPlayer::Host::VideoFormatBlock::VideoInfo2, streamWidth,
-                shared.Percent(30) ? -streamHeight : streamHeight));
+            ComPtr<HostMediaType> type = ComPtr<HostMediaType>::Attach(
+                HostMediaType::Create(MEDIASUBTYPE_YV12, OrvaPlayer::Host::VideoFormatBlock::VideoInfo2, streamWidth,
+                                      shared.Percent(30) ? -streamHeight : streamHeight));
             ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
             m_processer->SetDeinterlace(deinterlace ? 1 : 0);
             m_processer->SetShaderConversion(shared.Percent(50) ? 1 : 0);
@@ -244,12 +246,12 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
         Frame frame;
         MakeFrame(random, streamWidth, streamHeight, &frame);
         const bool tenBit = random.Percent(15);
-        run.Describe(Text("stream %d x %d (deinterlace %d), frame format %d, %d x %d, planes %p/%d %p/%d %p/%d, "
-                          "interlaced %d, %s output",
-                          streamWidth, streamHeight, deinterlace, frame.format, frame.width, frame.height,
-                          frame.record.data[0], frame.record.linesize[0], frame.record.data[1],
-                          frame.record.linesize[1], frame.record.data[2], frame.record.linesize[2],
-                          frame.record.interlaced_frame, tenBit ? "10-bit" : "8-bit"));
+        run.Describe(
+            Text("stream %d x %d (deinterlace %d), frame format %d, %d x %d, planes %p/%d %p/%d %p/%d, "
+                 "interlaced %d, %s output",
+                 streamWidth, streamHeight, deinterlace, frame.format, frame.width, frame.height, frame.record.data[0],
+                 frame.record.linesize[0], frame.record.data[1], frame.record.linesize[1], frame.record.data[2],
+                 frame.record.linesize[2], frame.record.interlaced_frame, tenBit ? "10-bit" : "8-bit"));
 
         ComPtr<HostVideoFrame> host = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateOver(frame.record));
         Hdr10MetaData metaData = {};
@@ -261,8 +263,10 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
         EXPECT_TRUE(mapping.FrontIntact());
 
         int32_t expected = 0;
-        if (!frame.record.data[0]) expected = ERR_INVALID_ARGUMENT;
-        else if (frame.format != AV_FRAME_FORMAT_BGRA && !IsPlanar(frame.format)) expected = ERR_FAILED;
+        if (!frame.record.data[0])
+            expected = ERR_INVALID_ARGUMENT;
+        else if (frame.format != AV_FRAME_FORMAT_BGRA && !IsPlanar(frame.format))
+            expected = ERR_FAILED;
         ASSERT_EQ(result, expected);
         if (expected == ERR_INVALID_ARGUMENT) {
             EXPECT_TRUE(Logged(L"Frame without picture data"));
@@ -284,8 +288,10 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
 
         const OrvaTest::Readback picture = Read(image.Get());
         ASSERT_EQ(picture.format, tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM);
-        if (frame.format == AV_FRAME_FORMAT_BGRA) ExpectBgraPicture(frame, picture);
-        else ExpectPlanarPicture(frame, picture);
+        if (frame.format == AV_FRAME_FORMAT_BGRA)
+            ExpectBgraPicture(frame, picture);
+        else
+            ExpectPlanarPicture(frame, picture);
     });
     if (!run.Replaying()) {
         EXPECT_GT(run.Count("converted"), kCases / 2);

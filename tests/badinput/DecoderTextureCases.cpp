@@ -94,8 +94,10 @@ TEST_F(DecoderTextures, AreCheckedBeforeTheyAreCopied) {
         const DXGI_FORMAT formats[] = {streamFormat, streamFormat, DXGI_FORMAT_NV12, DXGI_FORMAT_P010,
                                        DXGI_FORMAT_B8G8R8A8_UNORM};
         const DXGI_FORMAT format = random.Pick(formats);
-        const UINT surfaceWidth = random.Percent(50) ? static_cast<UINT>(streamWidth) : static_cast<UINT>(random.Between(1, 40) * 2);
-        const UINT surfaceHeight = random.Percent(50) ? static_cast<UINT>(streamHeight) : static_cast<UINT>(random.Between(1, 40) * 2);
+        const UINT surfaceWidth =
+            random.Percent(50) ? static_cast<UINT>(streamWidth) : static_cast<UINT>(random.Between(1, 40) * 2);
+        const UINT surfaceHeight =
+            random.Percent(50) ? static_cast<UINT>(streamHeight) : static_cast<UINT>(random.Between(1, 40) * 2);
         const UINT slices = static_cast<UINT>(random.Between(1, 4));
         const bool foreign = random.Percent(5);
         const bool noTexture = random.Percent(4);

@@ -17,8 +17,8 @@ public:
     enum Use { Input, Output };
 
     GuardedArray(const T* values, size_t count, Use use, Random& random)
-        : m_memory(sizeof(T) * count, random.Percent(50) ? OrvaTest::GuardedBuffer::Edge::End
-                                                         : OrvaTest::GuardedBuffer::Edge::Start) {
+        : m_memory(sizeof(T) * count,
+                   random.Percent(50) ? OrvaTest::GuardedBuffer::Edge::End : OrvaTest::GuardedBuffer::Edge::Start) {
         if (count) std::memcpy(m_memory.Data(), values, sizeof(T) * count);
         if (use == Input) m_memory.MakeReadOnly();
     }

@@ -137,8 +137,8 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
         const uint32_t biSize = random.Percent(80) ? 40 : static_cast<uint32_t>(random.Next());
 
         const bool hasRotation = random.Percent(30);
-        const uint32_t rotation = random.Percent(80) ? static_cast<uint32_t>(random.Between(0, 3))
-                                                     : static_cast<uint32_t>(random.Next());
+        const uint32_t rotation =
+            random.Percent(80) ? static_cast<uint32_t>(random.Between(0, 3)) : static_cast<uint32_t>(random.Next());
         const bool hasFlip = random.Percent(20);
         const uint32_t flip =
             random.Percent(70) ? static_cast<uint32_t>(random.Between(0, 1)) : static_cast<uint32_t>(random.Next());
@@ -157,12 +157,12 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
         if (headerFound && sizeValid && rotationValid && !IsSupportedType(subtype.guid, compression))
             subtype = Subtype{"YV12", MEDIASUBTYPE_YV12};
 
-        run.Describe(Text("%s block of %u bytes%s (%s edge guarded), subtype %s, compression 0x%08X, header %d x %d "
-                          "(biSize %u); rotation %s%u, flip %s%u, aspect %s%u:%u",
-                          kind.name, cbFormat, nullBlock ? " not given" : "",
-                          edge == GuardedBuffer::Edge::End ? "end" : "start", subtype.name, compression, width, height,
-                          biSize, hasRotation ? "" : "(absent) ", rotation, hasFlip ? "" : "(absent) ", flip,
-                          hasAspect ? "" : "(absent) ", numerator, denominator));
+        run.Describe(
+            Text("%s block of %u bytes%s (%s edge guarded), subtype %s, compression 0x%08X, header %d x %d "
+                 "(biSize %u); rotation %s%u, flip %s%u, aspect %s%u:%u",
+                 kind.name, cbFormat, nullBlock ? " not given" : "", edge == GuardedBuffer::Edge::End ? "end" : "start",
+                 subtype.name, compression, width, height, biSize, hasRotation ? "" : "(absent) ", rotation,
+                 hasFlip ? "" : "(absent) ", flip, hasAspect ? "" : "(absent) ", numerator, denominator));
 
         // The block as a host hands it: only its cbFormat bytes exist, and
         // they are only to be read.
@@ -211,8 +211,10 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
             }
             // Wine has no video processor: a decoder-texture stream is refused
             // with the converter's code; a planar one is accepted.
-            if (!IsEqualGUID(subtype.guid, MEDIASUBTYPE_YV12)) EXPECT_LT(result, 0);
-            else EXPECT_EQ(result, 0);
+            if (!IsEqualGUID(subtype.guid, MEDIASUBTYPE_YV12))
+                EXPECT_LT(result, 0);
+            else
+                EXPECT_EQ(result, 0);
         }
         if (result < 0) {
             EXPECT_TRUE(Logged(L"Set media type failed: qr = " + std::to_wstring(result)));
@@ -226,8 +228,9 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
             const GuardedArray<SIZE> nativeAnswer(&none, 1, GuardedArray<SIZE>::Output, random);
             const GuardedArray<SIZE> displayAnswer(&none, 1, GuardedArray<SIZE>::Output, random);
             const SIZE expected = DisplaySize(width, height, m_state);
-            EXPECT_EQ(m_processer->GetNativeVideoSize(nativeAnswer.Data(), expected.cx != 0 ? displayAnswer.Data() : nullptr),
-                      0);
+            EXPECT_EQ(
+                m_processer->GetNativeVideoSize(nativeAnswer.Data(), expected.cx != 0 ? displayAnswer.Data() : nullptr),
+                0);
             const SIZE native = nativeAnswer[0], display = displayAnswer[0];
             EXPECT_EQ(native.cx, width);
             EXPECT_EQ(native.cy, Magnitude(height));
@@ -239,7 +242,8 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
             const bool creatable = width <= 16384 && rows <= 16384 && static_cast<int64_t>(width) * rows <= 65536;
             ForgetMessages();
             // Too large a picture is refused before its frame is read: a small one stands in.
-            const int32_t converted = creatable ? ConvertGoodFrame(width, rows, &image) : ConvertGoodFrame(16, 8, &image);
+            const int32_t converted =
+                creatable ? ConvertGoodFrame(width, rows, &image) : ConvertGoodFrame(16, 8, &image);
             if (!creatable) {
                 // No texture that large: refused with the creation's code.
                 EXPECT_EQ(converted, ERR_CREATE_RESOURCE);

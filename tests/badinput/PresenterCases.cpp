@@ -59,8 +59,8 @@ Picture FromBitmap(OrvaPlayer::Common::IMemoryBuffer* buffer) {
     picture.pixels.resize(static_cast<size_t>(width) * rows);
     for (int y = 0; y < rows; ++y) {
         const int stored = height > 0 ? rows - 1 - y : y;
-        std::memcpy(&picture.pixels[static_cast<size_t>(y) * width], data + offset + static_cast<size_t>(stored) * width * 4,
-                    static_cast<size_t>(width) * 4);
+        std::memcpy(&picture.pixels[static_cast<size_t>(y) * width],
+                    data + offset + static_cast<size_t>(stored) * width * 4, static_cast<size_t>(width) * 4);
     }
     return picture;
 }
@@ -77,8 +77,10 @@ protected:
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
         for (uint32_t& p : pixels) p = 0xFF000000u | (static_cast<uint32_t>(random.Next()) & 0x00FFFFFF) | 0x00800000u;
         m_frame = nullptr;
-        ASSERT_EQ(m_images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, m_frame.GetAddressOf()), 0);
-        auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(OrvaPlayer::Host::ImageFrameSource::Create(m_frame.Get()));
+        ASSERT_EQ(m_images->CreateImageWithBits(pixels.data(), width, height, width * 4, true, m_frame.GetAddressOf()),
+                  0);
+        auto source = ComPtr<OrvaPlayer::Host::ImageFrameSource>::Attach(
+            OrvaPlayer::Host::ImageFrameSource::Create(m_frame.Get()));
         ASSERT_EQ(m_presenter->SetInputFrame(source.Get(), INVALIDATE_REPAINT), 0);
     }
 
@@ -136,14 +138,16 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         const bool nullRect = random.Percent(3);
         const bool backBufferTag = random.Percent(50);
         const uint32_t tag = backBufferTag ? 0 : AnyWord(random, 8);
-        const int32_t askWidth = random.Percent(85) ? static_cast<int32_t>(canvasWidth) : static_cast<int32_t>(random.Next());
-        const int32_t askHeight = random.Percent(85) ? static_cast<int32_t>(canvasHeight) : static_cast<int32_t>(random.Next());
-        run.Describe(Text("mode %u, rotation %u, mirror %u, flip %u; frame %d x %d, rotation %s%u, flip %s%u, aspect "
-                          "%s%u:%u; canvas %u x %u tag %u; display rect asked for %d x %d%s; blending %u",
-                          newMode, newRotation, mirror, flip, width, height, hasRotation ? "" : "(absent) ",
-                          frameRotation, hasFlip ? "" : "(absent) ", frameFlip, hasAspect ? "" : "(absent) ", numerator,
-                          denominator, canvasWidth, canvasHeight, tag, askWidth, askHeight,
-                          nullRect ? " without a rectangle" : "", blend));
+        const int32_t askWidth =
+            random.Percent(85) ? static_cast<int32_t>(canvasWidth) : static_cast<int32_t>(random.Next());
+        const int32_t askHeight =
+            random.Percent(85) ? static_cast<int32_t>(canvasHeight) : static_cast<int32_t>(random.Next());
+        run.Describe(
+            Text("mode %u, rotation %u, mirror %u, flip %u; frame %d x %d, rotation %s%u, flip %s%u, aspect "
+                 "%s%u:%u; canvas %u x %u tag %u; display rect asked for %d x %d%s; blending %u",
+                 newMode, newRotation, mirror, flip, width, height, hasRotation ? "" : "(absent) ", frameRotation,
+                 hasFlip ? "" : "(absent) ", frameFlip, hasAspect ? "" : "(absent) ", numerator, denominator,
+                 canvasWidth, canvasHeight, tag, askWidth, askHeight, nullRect ? " without a rectangle" : "", blend));
 
         ForgetMessages();
         const int32_t modeResult = m_presenter->SetDisplayMode(newMode);
@@ -185,11 +189,14 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
             EXPECT_TRUE(Logged(L"rect is null"));
         } else if (askWidth < 0 || askHeight < 0) {
             EXPECT_EQ(placed, 0);
-            EXPECT_TRUE(Logged(L"Invalid canvas size: " + std::to_wstring(askWidth) + L" x " + std::to_wstring(askHeight)));
+            EXPECT_TRUE(
+                Logged(L"Invalid canvas size: " + std::to_wstring(askWidth) + L" x " + std::to_wstring(askHeight)));
             EXPECT_EQ(rect.left, -7);
         } else if (placed == 1) {
-            EXPECT_TRUE(rect.left >= 0 && rect.left <= rect.right && rect.right <= askWidth) << rect.left << ", " << rect.right;
-            EXPECT_TRUE(rect.top >= 0 && rect.top <= rect.bottom && rect.bottom <= askHeight) << rect.top << ", " << rect.bottom;
+            EXPECT_TRUE(rect.left >= 0 && rect.left <= rect.right && rect.right <= askWidth)
+                << rect.left << ", " << rect.right;
+            EXPECT_TRUE(rect.top >= 0 && rect.top <= rect.bottom && rect.bottom <= askHeight)
+                << rect.top << ", " << rect.bottom;
         } else {
             EXPECT_EQ(placed, 0);
         }
@@ -217,7 +224,9 @@ TEST_F(DisplayModesAndRotations, AreRefusedOrPlaceThePictureInsideTheCanvas) {
         if (known) ExpectPictureExactlyIn(picture, expected);
         run.Tally(known ? "painted, rectangle checked" : "painted");
     });
-    if (!run.Replaying()) EXPECT_GT(run.Count("painted, rectangle checked"), kModeCases / 5);
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("painted, rectangle checked"), kModeCases / 5);
+    }
 }
 
 using MosaicAreas = PresenterCases;
@@ -285,7 +294,9 @@ TEST_F(MosaicAreas, StayInsideThePicture) {
         ExpectPictureExactlyIn(picture, expected);
         run.Tally(areas > 0 ? "painted with areas" : "painted without areas");
     });
-    if (!run.Replaying()) EXPECT_GT(run.Count("painted with areas"), kMosaicCases / 2);
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("painted with areas"), kMosaicCases / 2);
+    }
 }
 
 }  // namespace

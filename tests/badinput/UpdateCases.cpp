@@ -66,7 +66,8 @@ protected:
                 std::memcpy(&expected, source + row * pitch + x * 4, 4);
                 const uint32_t got = out.Pixel32(static_cast<UINT>(x), static_cast<UINT>(y));
                 if (got != expected) {
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected " << expected;
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected "
+                                  << expected;
                     return;
                 }
             }
@@ -74,12 +75,14 @@ protected:
     }
 
     ComPtr<IImageFrame> DynamicFrame(int32_t width, int32_t height) {
-        const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, static_cast<UINT>(width), static_cast<UINT>(height),
-                                         1, 1, D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
+        const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, static_cast<UINT>(width),
+                                         static_cast<UINT>(height), 1, 1, D3D11_BIND_SHADER_RESOURCE,
+                                         D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
         ComPtr<ID3D11Texture2D> texture;
         EXPECT_EQ(m_d3d->CreateTexture2D(&desc, nullptr, texture.GetAddressOf()), S_OK);
         ComPtr<IImageFrame> frame;
-        EXPECT_EQ(Impl::DX11ImageFrame::CreateInstance(texture.Get(), m_d3d.Get(), width, height, frame.GetAddressOf()), 0);
+        EXPECT_EQ(Impl::DX11ImageFrame::CreateInstance(texture.Get(), m_d3d.Get(), width, height, frame.GetAddressOf()),
+                  0);
         return frame;
     }
 };
@@ -146,9 +149,10 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
         EXPECT_TRUE(mapping.FrontIntact());
         ExpectRows(made.Get(), source.Data(), RECT{0, 0, sourceWidth, sourceHeight}, sourceHeight, pitch, topDown);
 
-        const int32_t result = dynamic->Update(source.Data(), sourceWidth, sourceHeight, pitch, topDown, rectPointer, count);
+        const int32_t result =
+            dynamic->Update(source.Data(), sourceWidth, sourceHeight, pitch, topDown, rectPointer, count);
         EXPECT_TRUE(mapping.FrontIntact());
-        if (!sameSize && (sourceWidth != width || sourceHeight != height)) {
+        if (sourceWidth != width || sourceHeight != height) {
             EXPECT_EQ(result, ERR_INVALID_STATE);
             run.Tally("refused");
             return;
@@ -161,7 +165,8 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
         if (!rectPointer || rects.empty()) {
             ExpectRows(dynamic.Get(), source.Data(), RECT{0, 0, width, height}, height, pitch, topDown);
         } else {
-            for (const RECT& r : rects) ExpectRows(dynamic.Get(), source.Data(), Clip(r, width, height), height, pitch, topDown);
+            for (const RECT& r : rects)
+                ExpectRows(dynamic.Get(), source.Data(), Clip(r, width, height), height, pitch, topDown);
         }
         // GetPixel answers every position, 0 outside the frame.
         const OrvaTest::Readback out = Read(dynamic.Get());
@@ -172,7 +177,9 @@ TEST_F(UpdateRectangles, TouchOnlyTheSourceAndTheTexture) {
                 << "GetPixel(" << x << ", " << y << ")";
         }
     });
-    if (!run.Replaying()) EXPECT_GT(run.Count("updated in rectangles"), kCases / 2);
+    if (!run.Replaying()) {
+        EXPECT_GT(run.Count("updated in rectangles"), kCases / 2);
+    }
 }
 
 }  // namespace
