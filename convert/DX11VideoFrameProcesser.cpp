@@ -1,5 +1,6 @@
 #include "convert/DX11VideoFrameProcesser.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -81,8 +82,19 @@ int32_t DX11VideoFrameProcesser::SetSourceMediaType(IMediaType* type) {
     return m_status;
 }
 
-void DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
-    if (type->HasKey(ATTR_ROTATION)) ORVA_GUARD(type->GetUINT32(ATTR_ROTATION, &m_rotation) >= 0, kCreateResource);
+int32_t DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
+    if (type->HasKey(ATTR_ROTATION)) {
+        uint32_t rotation = 0;
+        ORVA_GUARD(type->GetUINT32(ATTR_ROTATION, &rotation) >= 0, kCreateResource);
+        // Every image carries the rotation, and an image's rotation is a
+        // quarter-turn count 0 to 3: a value beyond would end the process
+        // wherever the image is drawn. Refused here, where it comes in.
+        if (rotation > 3) {
+            ORVA_LOG(m_logger, LOG_ERROR, kCreateResource) << L"Invalid rotation: " << rotation;
+            return ERR_INVALID_ARGUMENT;
+        }
+        m_rotation = rotation;
+    }
     if (type->HasKey(ATTR_FLIP)) ORVA_GUARD(type->GetUINT32(ATTR_FLIP, &m_flip) >= 0, kCreateResource);
     if (type->HasKey(ATTR_ASPECT_NUMERATOR)) {
         uint32_t numerator = 0;
@@ -92,6 +104,7 @@ void DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
         m_aspectRatio[0] = numerator;
         m_aspectRatio[1] = denominator;
     }
+    return 0;
 }
 
 int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
@@ -101,13 +114,16 @@ int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
         ORVA_LOG(m_logger, LOG_ERROR, kCreateResource) << L"No bitmap info";
         return ERR_INVALID_ARGUMENT;
     }
-    if (header.biWidth <= 0 || header.biHeight == 0) {
+    // Images, converters and GetNativeVideoSize take the height's magnitude,
+    // which the most negative height does not have in 32 bits.
+    if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) {
         ORVA_LOG(m_logger, LOG_ERROR, kCreateResource)
             << L"Invalid video size: " << static_cast<int32_t>(header.biWidth) << L"x"
             << static_cast<int32_t>(header.biHeight);
         return ERR_INVALID_ARGUMENT;
     }
-    ReadStreamAttributes(type);
+    const int32_t attributes = ReadStreamAttributes(type);
+    if (attributes < 0) return attributes;
     m_sourceSize = SIZE{header.biWidth, header.biHeight};
     m_displaySize = VideoTypeReader::DisplaySize(m_sourceSize, m_rotation, m_aspectRatio[0], m_aspectRatio[1]);
     m_subtype = record->subtype;

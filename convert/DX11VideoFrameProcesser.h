@@ -48,7 +48,8 @@ private:
 
     // Called with m_lock held.
     int32_t CreateResource(IMediaType* type);
-    void ReadStreamAttributes(IMediaType* type);
+    // 0, or ERR_INVALID_ARGUMENT for a rotation beyond three quarter turns.
+    int32_t ReadStreamAttributes(IMediaType* type);
     // A new converter of the given kind for the current source size.
     std::shared_ptr<FrameConverter> NewConverter(bool dxva, int32_t* result);
     int32_t SwitchConverter(bool dxva);

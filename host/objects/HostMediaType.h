@@ -38,7 +38,8 @@ public:
     static HostMediaType* CreateRaw(const GUID& subtype, const GUID& formattype, std::vector<uint8_t> block);
 
     // The record handed out by GetAMMediaType; cbFormat and pbFormat may be
-    // changed freely (pbFormat must stay null or point into FormatBlock()).
+    // changed freely (pbFormat must stay null or point into FormatBlock() or
+    // into memory that outlives the type).
     OrvaMediaAPI::AM_MEDIA_TYPE& Record() { return m_record; }
     std::vector<uint8_t>& FormatBlock() { return m_block; }
     // The bitmap header inside a block made by Create; null for CreateRaw.

@@ -3,6 +3,7 @@
 // marks, the description it logs, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,20 @@ const TypeCase kCases[] = {
      ERR_INVALID_ARGUMENT, L"Invalid video size: 64x0", {}, {}},
     {"negative height", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, -1080, 0, 0, false, kNoRotation,
      {0, 0}, 0, nullptr, {1920, 1080}, {1920, 1080}},
+    // Its magnitude does not fit 32 bits: every frame of it would be a broken precondition of the image factory.
+    {"most negative height", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 64, INT32_MIN, 0, 0, false, kNoRotation,
+     {0, 0}, ERR_INVALID_ARGUMENT, L"Invalid video size: 64x-2147483648", {}, {}},
     {"quarter turn", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, 1080, 0, 0, false, 1, {0, 0}, 0, nullptr,
      {1920, 1080}, {1080, 1920}},
     {"half turn", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, 1080, 0, 0, false, 2, {0, 0}, 0, nullptr,
      {1920, 1080}, {1920, 1080}},
     {"three quarter turn", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, 1080, 0, 0, false, 3, {0, 0}, 0,
      nullptr, {1920, 1080}, {1080, 1920}},
+    // Images carry the stream's rotation, and an image's rotation beyond 3 ends the process where it is drawn.
+    {"rotation beyond three quarter turns", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 64, 48, 0, 0, false, 5,
+     {0, 0}, ERR_INVALID_ARGUMENT, L"Invalid rotation: 5", {}, {}},
+    {"rotation 0xFFFFFFFF", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 64, 48, 0, 0, false, 0xFFFFFFFF, {0, 0},
+     ERR_INVALID_ARGUMENT, L"Invalid rotation: 4294967295", {}, {}},
     {"aspect 4:3", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1920, 1080, 0, 0, false, kNoRotation, {4, 3}, 0,
      nullptr, {1920, 1080}, {1440, 1080}},
     {"aspect 16:9 on 1000 rows, truncated", MEDIASUBTYPE_YV12, VideoFormatBlock::VideoInfo2, 1000, 1000, 0, 0, false,

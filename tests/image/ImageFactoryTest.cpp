@@ -13,7 +13,7 @@
 #include "device/DX11VideoDevice.h"
 #include "image/DX11ImageFactory.h"
 #include "host/objects/HostWindow.h"
-#include "tests/image/GuardedMapping.h"
+#include "tests/support/GuardedMapping.h"
 #include "tests/support/ForeignVideoDevice.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/GuardedBuffer.h"

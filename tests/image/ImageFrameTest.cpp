@@ -8,7 +8,7 @@
 #include "ICanvas.h"
 #include "OrvaResultCodes.h"
 #include "image/DX11ImageFrame.h"
-#include "tests/image/GuardedMapping.h"
+#include "tests/support/GuardedMapping.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/TextureReadback.h"

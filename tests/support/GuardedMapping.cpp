@@ -1,5 +1,5 @@
 #include "tests/support/ComSlots.h"
-#include "tests/image/GuardedMapping.h"
+#include "tests/support/GuardedMapping.h"
 
 #include <cstring>
 
