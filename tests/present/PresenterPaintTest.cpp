@@ -7,6 +7,8 @@
 #include "OrvaResultCodes.h"
 #include "frame/MultithreadLock.h"
 #include "tests/present/PresenterFixture.h"
+#include "tests/support/ComSlots.h"
+#include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
@@ -349,6 +351,106 @@ TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
     EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
     OrvaTest::Readback pixels = Read(canvas.Get());
     EXPECT_EQ(pixels.Pixel32(32, 32), kCanvasClear);
+}
+
+// Counts the context's draws while it is in place.
+struct DrawCounter {
+    explicit DrawCounter(ID3D11DeviceContext* context)
+        : patch(context, OrvaTest::Slots::Context::kDraw, reinterpret_cast<void*>(&Counted)) {
+        original = patch.OriginalAs<decltype(&Counted)>();
+        draws = 0;
+    }
+    static void STDMETHODCALLTYPE Counted(ID3D11DeviceContext* context, UINT vertices, UINT first) {
+        ++draws;
+        original(context, vertices, first);
+    }
+    static inline int draws = 0;
+    static inline decltype(&Counted) original = nullptr;
+    OrvaTest::VtablePatch patch;
+};
+
+// With nothing working on the output frame and a picture already at its
+// destination size, Paint draws the picture into the canvas in one draw. The
+// pixels must be exactly those of the two draws through the output frame,
+// which an enabled effect that changes nothing brings back.
+TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
+    struct Case {
+        const char* what;
+        SIZE frame, canvas;
+        uint32_t mode, rotation;
+        bool mirror, flip, blend;
+        DXGI_FORMAT format;
+        int32_t aspect;  // width : 1 when not 0
+        bool oneDraw;
+    };
+    constexpr DXGI_FORMAT kBgra = DXGI_FORMAT_B8G8R8A8_UNORM;
+    const Case cases[] = {
+        {"fit", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 0, false, false, false, kBgra, 0, true},
+        {"fill of the canvas's shape", {96, 64}, {96, 64}, DISPLAY_MODE_FILL, 0, false, false, false, kBgra, 0, true},
+        {"stretch", {96, 64}, {96, 64}, DISPLAY_MODE_STRETCH, 0, false, false, false, kBgra, 0, true},
+        {"16:9 box", {96, 54}, {96, 64}, DISPLAY_MODE_BOX_16_9, 0, false, false, false, kBgra, 0, true},
+        {"4:3 box", {80, 60}, {96, 60}, DISPLAY_MODE_BOX_4_3, 0, false, false, false, kBgra, 0, true},
+        {"native size", {40, 30}, {96, 64}, DISPLAY_MODE_ORIGINAL, 0, false, false, false, kBgra, 0, true},
+        {"half turn, mirrored, flipped", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 2, true, true, false, kBgra, 0, true},
+        {"blended into an R8G8B8A8 canvas", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 0, false, true, true,
+         DXGI_FORMAT_R8G8B8A8_UNORM, 0, true},
+        {"quarter turn of a square", {64, 64}, {64, 64}, DISPLAY_MODE_FIT, 1, false, false, false, kBgra, 0, false},
+        {"fit, scaled", {80, 45}, {96, 64}, DISPLAY_MODE_FIT, 0, false, false, false, kBgra, 0, false},
+        {"fill, cropped", {64, 64}, {64, 64}, DISPLAY_MODE_FILL, 0, false, false, false, kBgra, 2, false},
+        {"native size, larger than the canvas", {120, 80}, {96, 64}, DISPLAY_MODE_ORIGINAL, 0, false, false, false,
+         kBgra, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Random texels with every alpha, so any slip or blend shows.
+        ComPtr<IImageFrame> frame = SolidFrame(c.frame.cx, c.frame.cy, 0);
+        std::vector<uint32_t> texels(size_t(c.frame.cx) * c.frame.cy);
+        uint32_t seed = 777;
+        for (uint32_t& texel : texels) {
+            seed = seed * 1664525u + 1013904223u;
+            texel = seed;
+        }
+        {
+            ComPtr<ID3D11Texture2D> texture;
+            frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
+            MultithreadLock lock(Context());
+            Context()->UpdateSubresource(texture.Get(), 0, nullptr, texels.data(), UINT(c.frame.cx * 4), 0);
+        }
+        if (c.aspect) {
+            frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, uint32_t(c.aspect));
+            frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);
+        }
+        ASSERT_EQ(m_presenter->SetDisplayMode(c.mode), 0);
+        ASSERT_EQ(m_presenter->SetRotation(c.rotation), 0);
+        ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
+        ASSERT_EQ(m_presenter->SetFlip(c.flip), 0);
+        m_presenter->SetAlphaBlend(c.blend);
+        auto paint = [&](int* draws) {
+            ComPtr<DX11Canvas> canvas = MakeCanvas(c.canvas.cx, c.canvas.cy, 0, c.format);
+            Hand(frame.Get());
+            DrawCounter counter(Context());
+            EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+            *draws = DrawCounter::draws;
+            return Read(canvas.Get());
+        };
+        int straightDraws = 0, twoDraws = 0;
+        const OrvaTest::Readback straight = paint(&straightDraws);
+        ComPtr<TestEffect> idle = ComPtr<TestEffect>::Attach(TestEffect::Create("idle", nullptr));
+        idle->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+        ASSERT_EQ(m_presenter->AddImageEffect(-1, idle.Get()), 0);
+        const OrvaTest::Readback through = paint(&twoDraws);
+        m_presenter->RemoveImageEffect(idle.Get());
+
+        EXPECT_EQ(straightDraws, c.oneDraw ? 1 : 2);
+        EXPECT_EQ(twoDraws, 2);
+        ASSERT_FALSE(straight.Empty());
+        ASSERT_FALSE(through.Empty());
+        int differ = 0;
+        for (UINT y = 0; y < straight.height; ++y) {
+            for (UINT x = 0; x < straight.width; ++x) differ += straight.Pixel32(x, y) != through.Pixel32(x, y);
+        }
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 }  // namespace
