@@ -1,15 +1,21 @@
-// Time per presenter paint as the host drives it: a 1280 x 720 frame placed
-// into a 1920 x 1080 canvas, plain, marked for deinterlacing, and with the
-// colour adjustment in the effect array. Prints the CPU time of Paint and
-// the time until the GPU has finished, per paint, and each case against the
-// plain paint.
+// Time per presenter paint as the host drives it, at 1280 x 720, 1920 x 1080
+// and 3840 x 2160 canvases: a picture of the canvas's size (1:1) with no
+// effect, one scaled up from two thirds of it, one marked for
+// deinterlacing, and one with the colour adjustment in the effect array.
+// Each against one plain full-frame copy draw of the same size measured in
+// the same run, and with the GPU objects each paint makes (none are needed
+// once the frames of the passes exist).
 //   bench_presenter_paint [paints]
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "IImageAdjustColor.h"
 #include "IImageFilterEffect.h"
 #include "OrvaAttributeKeys.h"
 #include "bench/BenchHost.h"
+#include "bench/BenchReport.h"
+#include "bench/CopyDraw.h"
 #include "bench/PresenterRig.h"
 
 using namespace OrvaMediaAPI;
@@ -17,31 +23,59 @@ using OrvaBench::BenchHost;
 using OrvaMediaAPI::Impl::ComPtr;
 
 int main(int argc, char** argv) {
-    const int paints = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int paints = argc > 1 ? std::atoi(argv[1]) : 40;
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 
     BenchHost host(320, 240);
     if (!host.Ready()) return 1;
-    OrvaBench::PresenterRig rig(host);
-    if (!rig.Ready()) return 1;
-    ComPtr<IImageFrame> frame;
-    const auto source = rig.Source(1280, 720, &frame);
-    if (!source) return 1;
-
-    const double plain = rig.TimePaints(source.Get(), paints, "1280x720, no effect", 0.0);
-    if (plain < 0) return 1;
-
-    // The line blending and the stretch back: two draws more per paint.
-    frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, true);
-    if (rig.TimePaints(source.Get(), paints, "1280x720, marked for deinterlacing", plain) < 0) return 1;
-    frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, false);
-
     ComPtr<IImageAdjustColor> adjust;
     int32_t qr = host.Factory()->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
     if (qr < 0) return BenchHost::Fail("CreateEffectAdjustColor", qr);
     ComPtr<IImageEffect> effect;
     adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
-    qr = rig.Presenter()->AddImageEffect(-1, effect.Get());
-    if (qr < 0) return BenchHost::Fail("AddImageEffect", qr);
-    adjust->SetSaturation(-30);
-    return rig.TimePaints(source.Get(), paints, "1280x720, colour adjustment in the effect array", plain) < 0 ? 1 : 0;
+
+    for (const auto& size : sizes) {
+        const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
+        OrvaBench::CopyDraw copy(host.D3D(), size.width, size.height);
+        if (!copy.Ready()) return 1;
+        const double reference = copy.SecondsPerDraw(paints);
+        std::printf("plain copy draw %s: %.3f ms per draw\n", dims.c_str(), 1000.0 * reference);
+        const std::string referenceName = "copy draw " + dims;
+
+        OrvaBench::PresenterRig rig(host, size.width, size.height);
+        if (!rig.Ready()) return 1;
+        ComPtr<IImageFrame> frame;
+        const auto same = rig.Source(size.width, size.height, &frame);
+        const auto smaller = rig.Source(size.width * 2 / 3, size.height * 2 / 3);
+        if (!same || !smaller) return 1;
+
+        // goal: the draws the case needs, in copy draws, with a quarter of
+        // one for the rest of the paint.
+        auto run = [&](OrvaPlayer::Host::ImageFrameSource* source, const char* what, double goal) {
+            const OrvaBench::PresenterRig::Timing timing = rig.TimePaints(source, paints, what, reference);
+            if (timing.seconds < 0) return false;
+            const std::string figure = "paint " + dims + ", " + what;
+            OrvaBench::ReportFigure(figure.c_str(), 1000.0 * timing.seconds, "ms", referenceName.c_str(),
+                                    1000.0 * reference, goal);
+            const std::string objects = "GPU objects per paint, " + dims + ", " + what;
+            OrvaBench::ReportFigure(objects.c_str(), timing.objects, "objects", "needed by the passes", 0.0, 0.0);
+            return true;
+        };
+        if (!run(same.Get(), "1:1, no effect", 1.25)) return 1;
+        if (!run(smaller.Get(), "scaled from 2/3, no effect", 2.25)) return 1;
+        // The line blending and the stretch back: two draws more per paint.
+        frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, true);
+        if (!run(same.Get(), "1:1, marked for deinterlacing", 4.25)) return 1;
+        frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, false);
+
+        qr = rig.Presenter()->AddImageEffect(-1, effect.Get());
+        if (qr < 0) return BenchHost::Fail("AddImageEffect", qr);
+        adjust->SetSaturation(-30);
+        if (!run(same.Get(), "1:1, colour adjustment", 2.25)) return 1;
+        adjust->SetSaturation(0);
+        rig.Presenter()->RemoveImageEffect(effect.Get());
+    }
+    return 0;
 }
