@@ -30,12 +30,6 @@ int main(int argc, char** argv) {
 
     BenchHost host(320, 240);
     if (!host.Ready()) return 1;
-    ComPtr<IImageAdjustColor> adjust;
-    int32_t qr = host.Factory()->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
-    if (qr < 0) return BenchHost::Fail("CreateEffectAdjustColor", qr);
-    ComPtr<IImageEffect> effect;
-    adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
-
     for (const auto& size : sizes) {
         const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
         OrvaBench::CopyDraw copy(host.D3D(), size.width, size.height);
@@ -70,12 +64,16 @@ int main(int argc, char** argv) {
         if (!run(same.Get(), "1:1, marked for deinterlacing", 4.25)) return 1;
         frame->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, false);
 
+        // An effect is bound to the one presenter that initialised it.
+        ComPtr<IImageAdjustColor> adjust;
+        int32_t qr = host.Factory()->CreateEffectAdjustColor(nullptr, adjust.GetAddressOf());
+        if (qr < 0) return BenchHost::Fail("CreateEffectAdjustColor", qr);
+        ComPtr<IImageEffect> effect;
+        adjust->QueryInterface(IID_IImageEffect, reinterpret_cast<void**>(effect.GetAddressOf()));
         qr = rig.Presenter()->AddImageEffect(-1, effect.Get());
         if (qr < 0) return BenchHost::Fail("AddImageEffect", qr);
         adjust->SetSaturation(-30);
         if (!run(same.Get(), "1:1, colour adjustment", 2.25)) return 1;
-        adjust->SetSaturation(0);
-        rig.Presenter()->RemoveImageEffect(effect.Get());
     }
     return 0;
 }

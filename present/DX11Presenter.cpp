@@ -4,8 +4,10 @@
 
 #include "IHdrNotify.h"
 #include "OrvaResultCodes.h"
+#include "effects/DX11EffectAdjustColor.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/OwnObject.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11Canvas.h"
 
@@ -160,11 +162,16 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
         qr = DrawStraight(input.Get(), picture, target, placement);
         return qr < 0 ? qr : result;
     }
-    qr = ScaleIntoOutputFrame(picture, placement.size);
+    bool filtered = false;
+    qr = FilterInputIntoOutputFrame(input.Get(), picture, placement.size, run, &filtered);
     if (qr < 0) return qr;
-    CopyFrameAttributes(input.Get());
-    qr = RunEffectStage(run, placement.size, picture.desc.Format);
-    if (qr < 0) return qr;
+    if (!filtered) {
+        qr = ScaleIntoOutputFrame(picture, placement.size);
+        if (qr < 0) return qr;
+        CopyFrameAttributes(input.Get());
+        qr = RunEffectStage(run, placement.size, picture.desc.Format);
+        if (qr < 0) return qr;
+    }
     RunMosaicStage();
     DrawIntoCanvas(target, placement);
     return result;
@@ -284,6 +291,39 @@ int32_t DX11Presenter::DrawStraight(IImageFrame* input, const Picture& picture, 
                        placement.canvasSize, nullptr, m_settings.blendingOn.load());
     if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
     return qr;
+}
+
+// The module's own colour adjustment, alone in the array, reads the input
+// frame itself when the copy into the output frame would be exact (the
+// picture already at its place's size, nothing else on the output frame): it
+// writes the output frame, and the copy is saved. A host's effect always
+// gets the output frame, with its attributes. `filtered` tells whether the
+// output frame now holds the picture.
+int32_t DX11Presenter::FilterInputIntoOutputFrame(IImageFrame* input, const Picture& picture, SIZE size,
+                                                  const EffectArray::Run& run, bool* filtered) {
+    *filtered = false;
+    if (picture.fromPass || run.entries.size() != 1 || run.entries[0].type != IMAGE_EFFECT_TYPE_FILTER ||
+        !m_stages.LeaveOutputFrameAlone()) {
+        return 0;
+    }
+    const SIZE inputSize = input->GetSize();
+    if (picture.desc.Width != static_cast<UINT>(size.cx) || picture.desc.Height != static_cast<UINT>(size.cy) ||
+        inputSize.cx != size.cx || inputSize.cy != size.cy) {
+        return 0;
+    }
+    IImageEffect* effect = run.entries[0].effect.Get();
+    DX11EffectAdjustColor* own = OwnObject<DX11EffectAdjustColor>(effect);
+    if (!own || !effect->IsEnabled()) return 0;
+
+    int32_t qr = m_device.PrepareFrameForPaint(size, &m_spOutputFrame, picture.desc.Format);
+    if (qr < 0) return qr;
+    CopyFrameAttributes(input);
+    m_stages.NoteDrawWithoutStages();
+    *filtered = true;
+    // A failed effect has not written the output frame: the picture is
+    // shown unchanged, as when it fails on the output frame.
+    if (own->Process(input, m_spOutputFrame.Get()) < 0) return ScaleIntoOutputFrame(picture, size);
+    return 0;
 }
 
 // Scales the picture to its destination size into the output frame.

@@ -94,6 +94,8 @@ private:
     bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
     bool CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run);
     int32_t DrawStraight(IImageFrame* input, const Picture& picture, DX11Canvas* canvas, const Placement& placement);
+    int32_t FilterInputIntoOutputFrame(IImageFrame* input, const Picture& picture, SIZE size,
+                                       const EffectArray::Run& run, bool* filtered);
     int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
     void CopyFrameAttributes(IImageFrame* input);
     int32_t RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format);

@@ -7,8 +7,6 @@
 #include "OrvaResultCodes.h"
 #include "frame/MultithreadLock.h"
 #include "tests/present/PresenterFixture.h"
-#include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
@@ -353,22 +351,6 @@ TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
     EXPECT_EQ(pixels.Pixel32(32, 32), kCanvasClear);
 }
 
-// Counts the context's draws while it is in place.
-struct DrawCounter {
-    explicit DrawCounter(ID3D11DeviceContext* context)
-        : patch(context, OrvaTest::Slots::Context::kDraw, reinterpret_cast<void*>(&Counted)) {
-        original = patch.OriginalAs<decltype(&Counted)>();
-        draws = 0;
-    }
-    static void STDMETHODCALLTYPE Counted(ID3D11DeviceContext* context, UINT vertices, UINT first) {
-        ++draws;
-        original(context, vertices, first);
-    }
-    static inline int draws = 0;
-    static inline decltype(&Counted) original = nullptr;
-    OrvaTest::VtablePatch patch;
-};
-
 // With nothing working on the output frame and a picture already at its
 // destination size, Paint draws the picture into the canvas in one draw. The
 // pixels must be exactly those of the two draws through the output frame,
@@ -402,20 +384,7 @@ TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Random texels with every alpha, so any slip or blend shows.
-        ComPtr<IImageFrame> frame = SolidFrame(c.frame.cx, c.frame.cy, 0);
-        std::vector<uint32_t> texels(size_t(c.frame.cx) * c.frame.cy);
-        uint32_t seed = 777;
-        for (uint32_t& texel : texels) {
-            seed = seed * 1664525u + 1013904223u;
-            texel = seed;
-        }
-        {
-            ComPtr<ID3D11Texture2D> texture;
-            frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
-            MultithreadLock lock(Context());
-            Context()->UpdateSubresource(texture.Get(), 0, nullptr, texels.data(), UINT(c.frame.cx * 4), 0);
-        }
+        ComPtr<IImageFrame> frame = NoiseFrame(c.frame.cx, c.frame.cy);
         if (c.aspect) {
             frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, uint32_t(c.aspect));
             frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);
@@ -430,7 +399,7 @@ TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
             Hand(frame.Get());
             DrawCounter counter(Context());
             EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-            *draws = DrawCounter::draws;
+            *draws = DrawCounter::Draws();
             return Read(canvas.Get());
         };
         int straightDraws = 0, twoDraws = 0;
@@ -445,11 +414,7 @@ TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
         EXPECT_EQ(twoDraws, 2);
         ASSERT_FALSE(straight.Empty());
         ASSERT_FALSE(through.Empty());
-        int differ = 0;
-        for (UINT y = 0; y < straight.height; ++y) {
-            for (UINT x = 0; x < straight.width; ++x) differ += straight.Pixel32(x, y) != through.Pixel32(x, y);
-        }
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(CountDifferent(straight, through), 0);
     }
 }
 
