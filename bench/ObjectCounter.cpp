@@ -11,6 +11,7 @@ namespace {
 
 namespace Slots = OrvaTest::Slots::Device;
 
+std::atomic<int> g_textures{0};
 std::atomic<int> g_made{0};
 void* g_original[4] = {};
 
@@ -21,7 +22,7 @@ F Original(int i) {
 
 HRESULT STDMETHODCALLTYPE CountedTexture(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
                                          const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-    ++g_made;
+    ++g_textures;
     return Original<decltype(&CountedTexture)>(0)(device, desc, data, texture);
 }
 
@@ -65,8 +66,13 @@ ObjectCounter::ObjectCounter(ID3D11Device* device) {
 
 ObjectCounter::~ObjectCounter() = default;
 
-int ObjectCounter::Count() { return g_made.load(); }
+int ObjectCounter::Textures() { return g_textures.load(); }
 
-void ObjectCounter::Reset() { g_made = 0; }
+int ObjectCounter::ViewsAndBuffers() { return g_made.load(); }
+
+void ObjectCounter::Reset() {
+    g_textures = 0;
+    g_made = 0;
+}
 
 }  // namespace OrvaBench

@@ -21,8 +21,10 @@ public:
     ObjectCounter& operator=(const ObjectCounter&) = delete;
     ~ObjectCounter();
 
-    // Objects made since the counter was made or last reset.
-    static int Count();
+    // Made since the counter was made or last reset: textures, and views
+    // and buffers.
+    static int Textures();
+    static int ViewsAndBuffers();
     static void Reset();
 
 private:

@@ -84,13 +84,15 @@ PresenterRig::Timing PresenterRig::TimePaints(OrvaPlayer::Host::ImageFrameSource
     }
     m_host.WaitForGpu();
     const double totalSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    timing.objects = double(ObjectCounter::Count()) / paints;
+    timing.textures = double(ObjectCounter::Textures()) / paints;
+    timing.views = double(ObjectCounter::ViewsAndBuffers()) / paints;
     timing.seconds = totalSeconds / paints;
     timing.cpuSeconds = cpuSeconds / paints;
     std::printf("DX11Presenter::Paint into %dx%d, %s, %d paints\n", m_width, m_height, what, paints);
     std::printf("  CPU time in Paint:        %.3f ms per paint\n", 1000.0 * timing.cpuSeconds);
     std::printf("  until the GPU finished:   %.3f ms per paint\n", 1000.0 * timing.seconds);
-    std::printf("  GPU objects made:         %.2f per paint\n", timing.objects);
+    std::printf("  GPU objects made:         %.2f textures, %.2f views and buffers per paint\n", timing.textures,
+                timing.views);
     if (reference > 0.0) std::printf("  against the reference:    %.2f x\n", timing.seconds / reference);
     return timing;
 }

@@ -35,7 +35,8 @@ public:
     struct Timing {
         double seconds = -1.0;  // per paint until the GPU finished; negative after a failed paint
         double cpuSeconds = 0.0;  // per paint in Paint itself
-        double objects = 0.0;     // GPU objects made per paint
+        double textures = 0.0;    // GPU textures made per paint
+        double views = 0.0;       // views and buffers made per paint
     };
     // Paints `source` `paints` times after two warm-up paints and prints the
     // CPU time in Paint, the time until the GPU finished and the GPU objects
