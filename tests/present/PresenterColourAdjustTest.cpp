@@ -116,21 +116,11 @@ TEST_F(PresenterColourAdjust, OwnAdjustmentReadsTheInputFrameWhenTheCopyWouldBeE
         SCOPED_TRACE(c.what);
         ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
         ASSERT_EQ(m_presenter->SetDisplayMode(c.canvas.cx == 80 ? DISPLAY_MODE_ORIGINAL : DISPLAY_MODE_FIT), 0);
-        auto paint = [&](int* draws) {
-            ComPtr<DX11Canvas> canvas = MakeCanvas(c.canvas.cx, c.canvas.cy);
-            Hand(frame.Get());
-            DrawCounter counter(Context());
-            EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-            *draws = DrawCounter::Draws();
-            return Read(canvas.Get());
-        };
         int alone = 0, beside = 0;
-        const OrvaTest::Readback saved = paint(&alone);
-        ComPtr<TestEffect> idle = ComPtr<TestEffect>::Attach(TestEffect::Create("idle", nullptr));
-        idle->type = IMAGE_EFFECT_TYPE_IN_PLACE;
-        ASSERT_EQ(m_presenter->AddImageEffect(-1, idle.Get()), 0);
-        const OrvaTest::Readback copied = paint(&beside);
-        m_presenter->RemoveImageEffect(idle.Get());
+        const OrvaTest::Readback saved = PaintCounted(frame.Get(), c.canvas, DXGI_FORMAT_B8G8R8A8_UNORM, &alone);
+        ComPtr<TestEffect> idle;
+        const OrvaTest::Readback copied =
+            PaintThroughOutputFrame(frame.Get(), c.canvas, DXGI_FORMAT_B8G8R8A8_UNORM, &beside, &idle);
         EXPECT_EQ(alone, c.draws);
         EXPECT_EQ(beside, 3);
         EXPECT_EQ(CountDifferent(saved, copied), 0u);

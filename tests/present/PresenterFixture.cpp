@@ -195,4 +195,26 @@ ComPtr<IImageFrame> PresenterFixture::NoiseFrame(int width, int height) {
     return frame;
 }
 
+OrvaTest::Readback PresenterFixture::PaintCounted(IImageFrame* frame, SIZE size, DXGI_FORMAT format, int* draws) {
+    ComPtr<DX11Canvas> canvas = MakeCanvas(size.cx, size.cy, 0, format);
+    Hand(frame);
+    {
+        DrawCounter counter(Context());
+        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+        *draws = DrawCounter::Draws();
+    }
+    return Read(canvas.Get());
+}
+
+OrvaTest::Readback PresenterFixture::PaintThroughOutputFrame(IImageFrame* frame, SIZE size, DXGI_FORMAT format,
+                                                             int* draws, ComPtr<TestEffect>* idle) {
+    ComPtr<TestEffect> effect = ComPtr<TestEffect>::Attach(TestEffect::Create("idle", nullptr));
+    effect->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+    EXPECT_EQ(m_presenter->AddImageEffect(-1, effect.Get()), 0);
+    OrvaTest::Readback pixels = PaintCounted(frame, size, format, draws);
+    m_presenter->RemoveImageEffect(effect.Get());
+    if (idle) *idle = effect;
+    return pixels;
+}
+
 }  // namespace PresenterTest

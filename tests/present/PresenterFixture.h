@@ -146,6 +146,14 @@ protected:
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Source(OrvaMediaAPI::IImageFrame* frame);
     // SetInputFrame with a new source for `frame`.
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Hand(OrvaMediaAPI::IImageFrame* frame);
+    // Hands `frame` over, paints it into a new canvas and reads that back;
+    // `draws` receives the paint's draws.
+    OrvaTest::Readback PaintCounted(OrvaMediaAPI::IImageFrame* frame, SIZE canvas, DXGI_FORMAT format, int* draws);
+    // The same with an enabled host effect that changes nothing (in place)
+    // at the end of the array, which makes the paint go through the output
+    // frame; `idle` receives that effect, removed again.
+    OrvaTest::Readback PaintThroughOutputFrame(OrvaMediaAPI::IImageFrame* frame, SIZE canvas, DXGI_FORMAT format,
+                                               int* draws, ComPtr<TestEffect>* idle = nullptr);
 
     OrvaTest::HostLogging m_logging;
     ComPtr<TestVideoDevice> m_video;

@@ -394,27 +394,15 @@ TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
         ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
         ASSERT_EQ(m_presenter->SetFlip(c.flip), 0);
         m_presenter->SetAlphaBlend(c.blend);
-        auto paint = [&](int* draws) {
-            ComPtr<DX11Canvas> canvas = MakeCanvas(c.canvas.cx, c.canvas.cy, 0, c.format);
-            Hand(frame.Get());
-            DrawCounter counter(Context());
-            EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-            *draws = DrawCounter::Draws();
-            return Read(canvas.Get());
-        };
         int straightDraws = 0, twoDraws = 0;
-        const OrvaTest::Readback straight = paint(&straightDraws);
-        ComPtr<TestEffect> idle = ComPtr<TestEffect>::Attach(TestEffect::Create("idle", nullptr));
-        idle->type = IMAGE_EFFECT_TYPE_IN_PLACE;
-        ASSERT_EQ(m_presenter->AddImageEffect(-1, idle.Get()), 0);
-        const OrvaTest::Readback through = paint(&twoDraws);
-        m_presenter->RemoveImageEffect(idle.Get());
+        const OrvaTest::Readback straight = PaintCounted(frame.Get(), c.canvas, c.format, &straightDraws);
+        const OrvaTest::Readback through = PaintThroughOutputFrame(frame.Get(), c.canvas, c.format, &twoDraws);
 
         EXPECT_EQ(straightDraws, c.oneDraw ? 1 : 2);
         EXPECT_EQ(twoDraws, 2);
         ASSERT_FALSE(straight.Empty());
         ASSERT_FALSE(through.Empty());
-        EXPECT_EQ(CountDifferent(straight, through), 0);
+        EXPECT_EQ(CountDifferent(straight, through), 0u);
     }
 }
 
