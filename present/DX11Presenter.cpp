@@ -260,11 +260,11 @@ bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placem
     return true;
 }
 
-// The output frame is only worth its draw when something works on it or the
-// final draw resamples it. Otherwise the copy into it and the copy out of it
-// are both exact, and one draw of the picture itself gives the same pixels:
-// no effect, stage or pass, the picture's texture already at its destination
-// size, and texture coordinates that only mirror or flip it.
+// The copy into the output frame is needed when something works on that
+// frame; where the final draw resamples, turns or crops, both draws stay.
+// Otherwise both copies are exact and one draw of the picture itself gives
+// the same pixels: no effect, stage or pass, the picture's texture already
+// at its destination size, and texture coordinates that only mirror or flip.
 bool DX11Presenter::CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run) {
     if (picture.fromPass || !run.entries.empty() || !m_stages.LeaveOutputFrameAlone()) return false;
     if (picture.desc.Width != static_cast<UINT>(placement.size.cx) ||
