@@ -21,6 +21,7 @@
 #include "IVideoFrameProcesser.h"
 #include "OrvaResultCodes.h"
 #include "bench/BenchHost.h"
+#include "bench/BenchReport.h"
 #include "convert/YUV420PPaint.h"
 #include "frame/MultithreadLock.h"
 #include "host/objects/HostMediaType.h"
@@ -158,5 +159,11 @@ int main(int argc, char** argv) {
     std::printf("  painter upload until on the GPU:          %7.3f ms per frame (%.2f x cached, %.2f x cold memcpy)\n",
                 1000.0 * uploadSeconds, uploadSeconds / copySeconds, uploadSeconds / coldCopySeconds);
     std::printf("  ConvertToImageFrame until the GPU is done: %7.3f ms per frame\n", 1000.0 * convertSeconds);
+    OrvaBench::ReportFigure("planar YUV420P upload 1920x1080, main thread", 1000.0 * cpuSeconds, "ms",
+                            "memcpy of the planes (cold)", 1000.0 * coldCopySeconds, 2.0);
+    OrvaBench::ReportFigure("planar YUV420P upload 1920x1080, until on the GPU", 1000.0 * uploadSeconds, "ms",
+                            "memcpy of the planes (cold)", 1000.0 * coldCopySeconds, 2.0);
+    OrvaBench::ReportFigure("ConvertToImageFrame YUV420P 1920x1080", 1000.0 * convertSeconds, "ms",
+                            "memcpy of the planes (cold)", 1000.0 * coldCopySeconds, 0.0);
     return 0;
 }

@@ -3,11 +3,14 @@
 // frame against its plain paint, super-resolution of a 960 x 540 frame
 // against that frame's plain paint. Prints the CPU time of Paint and the
 // time until the GPU has finished, per paint, and each case against its
-// plain paint in the same run.
+// plain paint in the same run (no goal: each stage is its own work).
 //   bench_presenter_stages [paints]
 #include <cstdlib>
 
+#include <string>
+
 #include "bench/BenchHost.h"
+#include "bench/BenchReport.h"
 #include "bench/PresenterRig.h"
 
 using namespace OrvaMediaAPI;
@@ -24,8 +27,16 @@ int main(int argc, char** argv) {
     const auto hd = rig.Source(1280, 720);
     const auto quarter = rig.Source(960, 540);
     if (!hd || !quarter) return 1;
+    // Seconds per paint, negative after a failure; cases with a plain paint
+    // to compare with print their figure.
     auto time = [&](OrvaPlayer::Host::ImageFrameSource* source, const char* what, double reference) {
-        return rig.TimePaints(source, paints, what, reference);
+        const double seconds = rig.TimePaints(source, paints, what, reference).seconds;
+        if (seconds > 0 && reference > 0) {
+            const std::string figure = std::string("paint 1920x1080, ") + what;
+            OrvaBench::ReportFigure(figure.c_str(), 1000.0 * seconds, "ms", "the same picture's plain paint",
+                                    1000.0 * reference, 0.0);
+        }
+        return seconds;
     };
 
     const double plain = time(hd.Get(), "1280x720, no stage", 0.0);

@@ -45,6 +45,7 @@ void* DX11EffectAdjustColor::FindInterface(REFIID iid) {
     if (iid == IID_IImageAdjustColor) return static_cast<IImageAdjustColor*>(this);
     if (iid == IID_IImageFilterEffect) return static_cast<IImageFilterEffect*>(this);
     if (iid == IID_IVideoDeviceEventCallback) return static_cast<IImageFilterEffect*>(this);
+    if (iid == kOwnClassId) return this;
     return nullptr;
 }
 

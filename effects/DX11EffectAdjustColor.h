@@ -28,6 +28,9 @@ class DX11EffectAdjustColor final : public ComObject<IImageFilterEffect, IImageA
 public:
     // Hands out the IImageAdjustColor side.
     static int32_t CreateInstance(LoggerHolder logger, IImageAdjustColor** effect);
+    // Answered with the object itself (OwnObject): the presenter may give
+    // this effect, and no host's, the input frame to read.
+    static constexpr GUID kOwnClassId = {0x5C2E8B31, 0x7D4A, 0x4E0F, {0x9B, 0x16, 0xA2, 0x3C, 0x58, 0xE7, 0x41, 0xD9}};
 
     DX11EffectAdjustColor(LoggerHolder logger, int32_t* result);
 

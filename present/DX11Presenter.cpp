@@ -4,8 +4,10 @@
 
 #include "IHdrNotify.h"
 #include "OrvaResultCodes.h"
+#include "effects/DX11EffectAdjustColor.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/OwnObject.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11Canvas.h"
 
@@ -155,11 +157,21 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
     if (!PlaceInCanvas(input.Get(), target, &placement)) return result;
     m_stages.SetReferenceRect(placement.dest);
 
-    qr = ScaleIntoOutputFrame(picture, placement.size);
+    const EffectArray::Run run = m_effects.CollectEnabled();
+    if (CanDrawStraight(picture, placement, run)) {
+        qr = DrawStraight(input.Get(), picture, target, placement);
+        return qr < 0 ? qr : result;
+    }
+    bool filtered = false;
+    qr = FilterInputIntoOutputFrame(input.Get(), picture, placement.size, run, &filtered);
     if (qr < 0) return qr;
-    CopyFrameAttributes(input.Get());
-    qr = RunEffectStage(placement.size, picture.desc.Format);
-    if (qr < 0) return qr;
+    if (!filtered) {
+        qr = ScaleIntoOutputFrame(picture, placement.size);
+        if (qr < 0) return qr;
+        CopyFrameAttributes(input.Get());
+        qr = RunEffectStage(run, placement.size, picture.desc.Format);
+        if (qr < 0) return qr;
+    }
     RunMosaicStage();
     DrawIntoCanvas(target, placement);
     return result;
@@ -218,6 +230,7 @@ void DX11Presenter::UsePassResult(IImageFrame* target, Picture* picture) {
     if (!texture) return;
     picture->texture = std::move(texture);
     picture->texture->GetDesc(&picture->desc);
+    picture->fromPass = true;
 }
 
 bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const {
@@ -240,10 +253,77 @@ bool DX11Presenter::PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placem
     // anamorphic and turned pictures to the wrong shape.
     const SIZE cropSize = GetDisplaySize(frameSize, numerator, denominator, ROTATION_NONE);
     const bool quarterTurn = rotation == ROTATION_90 || rotation == ROTATION_270;
+    placement->quarterTurn = quarterTurn;
     const SIZE cropCanvas =
         quarterTurn ? SIZE{placement->canvasSize.cy, placement->canvasSize.cx} : placement->canvasSize;
     placement->coords = ComputeTexCoords(cropSize, cropCanvas, rotation, m_settings.mirror, flip, mode);
     return true;
+}
+
+// The copy into the output frame is needed when something works on that
+// frame; where the final draw resamples, turns or crops, both draws stay.
+// Otherwise both copies are exact and one draw of the picture itself gives
+// the same pixels: no effect, stage or pass, the picture's texture already
+// at its destination size, and texture coordinates that only mirror or flip.
+bool DX11Presenter::CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run) {
+    if (picture.fromPass || !run.entries.empty() || !m_stages.LeaveOutputFrameAlone()) return false;
+    if (picture.desc.Width != static_cast<UINT>(placement.size.cx) ||
+        picture.desc.Height != static_cast<UINT>(placement.size.cy) || placement.quarterTurn) {
+        return false;
+    }
+    for (const TexCoord& corner : placement.coords) {
+        if ((corner.u != 0.0f && corner.u != 1.0f) || (corner.v != 0.0f && corner.v != 1.0f)) return false;
+    }
+    return true;
+}
+
+// The one draw of the picture into the canvas. The output frame is still
+// kept at its size with the attributes a paint gives it (turning
+// super-resolution on reads its size), and a failed draw is reported as the
+// copy into the output frame would have been.
+int32_t DX11Presenter::DrawStraight(IImageFrame* input, const Picture& picture, DX11Canvas* canvas,
+                                    const Placement& placement) {
+    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_spOutputFrame, picture.desc.Format);
+    if (qr < 0) return qr;
+    CopyFrameAttributes(input);
+    m_stages.NoteDrawWithoutStages();
+    qr = m_device.Draw(picture.texture.Get(), placement.coords, canvas->View(), placement.dest, placement.canvasSize,
+                       placement.canvasSize, nullptr, m_settings.blendingOn.load());
+    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
+    return qr;
+}
+
+// The module's own colour adjustment, alone in the array, reads the input
+// frame itself when the copy into the output frame would be exact (the
+// picture already at its place's size, nothing else on the output frame): it
+// writes the output frame, and the copy is saved. A host's effect always
+// gets the output frame, with its attributes. `filtered` tells whether the
+// output frame now holds the picture.
+int32_t DX11Presenter::FilterInputIntoOutputFrame(IImageFrame* input, const Picture& picture, SIZE size,
+                                                  const EffectArray::Run& run, bool* filtered) {
+    *filtered = false;
+    if (picture.fromPass || run.entries.size() != 1 || run.entries[0].type != IMAGE_EFFECT_TYPE_FILTER ||
+        !m_stages.LeaveOutputFrameAlone()) {
+        return 0;
+    }
+    const SIZE inputSize = input->GetSize();
+    if (picture.desc.Width != static_cast<UINT>(size.cx) || picture.desc.Height != static_cast<UINT>(size.cy) ||
+        inputSize.cx != size.cx || inputSize.cy != size.cy) {
+        return 0;
+    }
+    IImageEffect* effect = run.entries[0].effect.Get();
+    DX11EffectAdjustColor* own = OwnObject<DX11EffectAdjustColor>(effect);
+    if (!own || !effect->IsEnabled()) return 0;
+
+    int32_t qr = m_device.PrepareFrameForPaint(size, &m_spOutputFrame, picture.desc.Format);
+    if (qr < 0) return qr;
+    CopyFrameAttributes(input);
+    m_stages.NoteDrawWithoutStages();
+    *filtered = true;
+    // A failed effect has not written the output frame: the picture is
+    // shown unchanged, as when it fails on the output frame.
+    if (own->Process(input, m_spOutputFrame.Get()) < 0) return ScaleIntoOutputFrame(picture, size);
+    return 0;
 }
 
 // Scales the picture to its destination size into the output frame.
@@ -288,8 +368,7 @@ void DX11Presenter::CopyFrameAttributes(IImageFrame* input) {
 
 // The effect array on the output frame. The effect target frame is its
 // second frame, for the filters (and the mosaic).
-int32_t DX11Presenter::RunEffectStage(SIZE size, DXGI_FORMAT format) {
-    const EffectArray::Run run = m_effects.CollectEnabled();
+int32_t DX11Presenter::RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format) {
     if (run.needsTargetFrame || m_stages.MosaicOn()) {
         int32_t qr = m_device.PrepareFrameForPaint(size, &m_spEffectTargetFrame, format);
         if (qr < 0) return qr;

@@ -71,6 +71,7 @@ private:
     struct Picture {
         ComPtr<ID3D11Texture2D> texture;
         D3D11_TEXTURE2D_DESC desc = {};
+        bool fromPass = false;  // a pass's frame, not the input frame's own texture
     };
     // Where the picture goes in the canvas and how it is sampled there.
     struct Placement {
@@ -78,6 +79,7 @@ private:
         SIZE size = {};  // of dest: the output frame's size
         SIZE canvasSize = {};
         TexCoordSet coords = {};
+        bool quarterTurn = false;
     };
 
     ~DX11Presenter() override;
@@ -90,9 +92,13 @@ private:
     int32_t Deinterlace(IImageFrame* input, Picture* picture);
     void UsePassResult(IImageFrame* target, Picture* picture);
     bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
+    bool CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run);
+    int32_t DrawStraight(IImageFrame* input, const Picture& picture, DX11Canvas* canvas, const Placement& placement);
+    int32_t FilterInputIntoOutputFrame(IImageFrame* input, const Picture& picture, SIZE size,
+                                       const EffectArray::Run& run, bool* filtered);
     int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
     void CopyFrameAttributes(IImageFrame* input);
-    int32_t RunEffectStage(SIZE size, DXGI_FORMAT format);
+    int32_t RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format);
     void RunMosaicStage();
     void DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement);
 

@@ -59,6 +59,14 @@ void PresenterStages::ClearMosaicAreas() {
     m_mosaicOn = false;
 }
 
+bool PresenterStages::LeaveOutputFrameAlone() {
+    return !m_superResolutionOn && !m_mosaicOn && !m_autoEnhanceOn && !m_autoEnhance.IsActive();
+}
+
+void PresenterStages::NoteDrawWithoutStages() {
+    if (m_autoEnhanceChanged) TellCompanion(false);
+}
+
 int32_t PresenterStages::DrawIntoOutputFrame(ID3D11Texture2D* picture, ID3D11RenderTargetView* view, SIZE size) {
     D3D11_TEXTURE2D_DESC desc = {};
     picture->GetDesc(&desc);

@@ -29,6 +29,12 @@ public:
     void AddMosaicArea(const RECT& area);
     void ClearMosaicAreas();
     bool MosaicOn() const { return m_mosaicOn; }
+    // No stage draws into or reads the output frame this paint: the network
+    // is off, the enhancement off with its wipe over, no mosaic area.
+    bool LeaveOutputFrameAlone();
+    // A paint that draws the picture without the output frame: the companion
+    // learns what the plain copy would have told it.
+    void NoteDrawWithoutStages();
 
     // Where the picture lies in the canvas this paint; the mosaic areas follow it.
     void SetReferenceRect(const RECT& dest) { m_mosaic.SetReferenceRect(dest); }

@@ -91,4 +91,58 @@ TEST_F(PresenterColourAdjust, NeutralEffectIsNotRun) {
     EXPECT_EQ(Read(canvas.Get()).Pixel32(32, 18), 0xFF818181u);
 }
 
+// Alone in the array with a picture already at its place's size, the
+// module's own adjustment reads the input frame and writes the output frame:
+// one draw fewer, the same pixels as through the copy, which a host's idle
+// effect beside it brings back. Where the picture is scaled the copy stays.
+TEST_F(PresenterColourAdjust, OwnAdjustmentReadsTheInputFrameWhenTheCopyWouldBeExact) {
+    const struct {
+        const char* what;
+        SIZE canvas;
+        bool mirror;
+        int draws;  // alone in the array
+    } cases[] = {
+        {"1:1", {64, 36}, false, 2},
+        {"1:1, mirrored", {64, 36}, true, 2},
+        {"boxed 1:1 into a larger canvas", {80, 60}, false, 2},
+        {"scaled", {128, 72}, false, 3},
+    };
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, m_effect.Get()), 0);
+    m_adjust->SetSaturation(-60);
+    m_adjust->SetContrast(30);
+    m_adjust->SetTint(40);
+    ComPtr<IImageFrame> frame = NoiseFrame(64, 36);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
+        ASSERT_EQ(m_presenter->SetDisplayMode(c.canvas.cx == 80 ? DISPLAY_MODE_ORIGINAL : DISPLAY_MODE_FIT), 0);
+        int alone = 0, beside = 0;
+        const OrvaTest::Readback saved = PaintCounted(frame.Get(), c.canvas, DXGI_FORMAT_B8G8R8A8_UNORM, &alone);
+        ComPtr<TestEffect> idle;
+        const OrvaTest::Readback copied =
+            PaintThroughOutputFrame(frame.Get(), c.canvas, DXGI_FORMAT_B8G8R8A8_UNORM, &beside, &idle);
+        EXPECT_EQ(alone, c.draws);
+        EXPECT_EQ(beside, 3);
+        EXPECT_EQ(CountDifferent(saved, copied), 0u);
+        ASSERT_EQ(idle->processed.size(), 1u);
+        // The host's effect still gets the output frame with its attributes.
+        uint32_t width = 0;
+        EXPECT_EQ(idle->processed[0].first->GetAttributes()->GetUINT32(ATTR_SOURCE_WIDTH, &width), 0);
+        EXPECT_EQ(width, 64u);
+    }
+}
+
+// An adjustment that fails on the input frame has not written the output
+// frame: the picture is copied there and shown unchanged.
+TEST_F(PresenterColourAdjust, FailedAdjustmentOfTheInputFrameShowsThePicture) {
+    ASSERT_EQ(m_presenter->AddImageEffect(-1, m_effect.Get()), 0);
+    m_adjust->SetSaturation(-100);
+    m_effect->OnDeviceLost();  // the effect alone: its Process now fails
+    Hand(PatternFrame(64, 36).Get());
+    ComPtr<DX11Canvas> canvas = MakeCanvas(64, 36);
+    ASSERT_EQ(m_layer->Paint(canvas.Get()), 0);
+    EXPECT_TRUE(m_logging.Logger().Contains(L"No device, not initialized or device is lost."));
+    ExpectCanvas(canvas.Get(), 0, 0, "unchanged");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "frame/MultithreadLock.h"
 #include "image/DX11ImageFrame.h"
 #include "present/DX11Presenter.h"
+#include "tests/support/ComSlots.h"
 
 namespace PresenterTest {
 
@@ -41,6 +42,26 @@ int32_t TestEffect::Process(IImageFrame* source, IImageFrame* target) {
     processed.emplace_back(source, target);
     if (action) action(source, target);
     return processResult;
+}
+
+DrawCounter::DrawCounter(ID3D11DeviceContext* context)
+    : m_patch(context, OrvaTest::Slots::Context::kDraw, reinterpret_cast<void*>(&Counted)) {
+    s_original = m_patch.Original();
+    s_draws = 0;
+}
+
+void STDMETHODCALLTYPE DrawCounter::Counted(ID3D11DeviceContext* context, UINT vertices, UINT first) {
+    ++s_draws;
+    reinterpret_cast<decltype(&Counted)>(s_original)(context, vertices, first);
+}
+
+size_t CountDifferent(const OrvaTest::Readback& a, const OrvaTest::Readback& b) {
+    if (a.width != b.width || a.height != b.height) return size_t(a.width) * a.height + 1;
+    size_t differ = 0;
+    for (UINT y = 0; y < a.height; ++y) {
+        for (UINT x = 0; x < a.width; ++x) differ += a.Pixel32(x, y) != b.Pixel32(x, y);
+    }
+    return differ;
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
@@ -157,6 +178,43 @@ ComPtr<OrvaPlayer::Host::ImageFrameSource> PresenterFixture::Hand(IImageFrame* f
     ComPtr<OrvaPlayer::Host::ImageFrameSource> source = Source(frame);
     EXPECT_EQ(m_presenter->SetInputFrame(source.Get(), INVALIDATE_REPAINT), 0);
     return source;
+}
+
+ComPtr<IImageFrame> PresenterFixture::NoiseFrame(int width, int height) {
+    ComPtr<IImageFrame> frame = SolidFrame(width, height, 0);
+    std::vector<uint32_t> texels(static_cast<size_t>(width) * height);
+    uint32_t seed = 777;
+    for (uint32_t& texel : texels) {
+        seed = seed * 1664525u + 1013904223u;
+        texel = seed;
+    }
+    ComPtr<ID3D11Texture2D> texture;
+    frame->GetBuffer(IID_ID3D11Texture2D, reinterpret_cast<void**>(texture.GetAddressOf()));
+    MultithreadLock lock(Context());
+    Context()->UpdateSubresource(texture.Get(), 0, nullptr, texels.data(), static_cast<UINT>(width * 4), 0);
+    return frame;
+}
+
+OrvaTest::Readback PresenterFixture::PaintCounted(IImageFrame* frame, SIZE size, DXGI_FORMAT format, int* draws) {
+    ComPtr<DX11Canvas> canvas = MakeCanvas(size.cx, size.cy, 0, format);
+    Hand(frame);
+    {
+        DrawCounter counter(Context());
+        EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
+        *draws = DrawCounter::Draws();
+    }
+    return Read(canvas.Get());
+}
+
+OrvaTest::Readback PresenterFixture::PaintThroughOutputFrame(IImageFrame* frame, SIZE size, DXGI_FORMAT format,
+                                                             int* draws, ComPtr<TestEffect>* idle) {
+    ComPtr<TestEffect> effect = ComPtr<TestEffect>::Attach(TestEffect::Create("idle", nullptr));
+    effect->type = IMAGE_EFFECT_TYPE_IN_PLACE;
+    EXPECT_EQ(m_presenter->AddImageEffect(-1, effect.Get()), 0);
+    OrvaTest::Readback pixels = PaintCounted(frame, size, format, draws);
+    m_presenter->RemoveImageEffect(effect.Get());
+    if (idle) *idle = effect;
+    return pixels;
 }
 
 }  // namespace PresenterTest

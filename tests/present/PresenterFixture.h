@@ -23,6 +23,7 @@
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
+#include "tests/support/VtablePatch.h"
 
 namespace PresenterTest {
 
@@ -104,6 +105,24 @@ inline constexpr uint32_t kCanvasClear = 0xFF404040;  // what the canvas holds b
 bool Near(uint32_t a, uint32_t b, int tolerance = 2);
 std::string Hex(uint32_t value);
 
+// Counts the draws of every context while it is in place (they share one
+// table).
+class DrawCounter {
+public:
+    explicit DrawCounter(ID3D11DeviceContext* context);
+    static int Draws() { return s_draws; }
+
+private:
+    static void STDMETHODCALLTYPE Counted(ID3D11DeviceContext* context, UINT vertices, UINT first);
+    static inline int s_draws = 0;
+    static inline void* s_original = nullptr;
+    OrvaTest::VtablePatch m_patch;
+};
+
+// Pixels that differ between two readbacks of one size (all of them when
+// the sizes differ).
+size_t CountDifferent(const OrvaTest::Readback& a, const OrvaTest::Readback& b);
+
 class PresenterFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -122,9 +141,19 @@ protected:
     // A frame of one colour, or of the four quadrant colours.
     ComPtr<OrvaMediaAPI::IImageFrame> SolidFrame(int width, int height, uint32_t colour);
     ComPtr<OrvaMediaAPI::IImageFrame> PatternFrame(int width, int height);
+    // Random texels with every alpha, so any slip or blend shows.
+    ComPtr<OrvaMediaAPI::IImageFrame> NoiseFrame(int width, int height);
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Source(OrvaMediaAPI::IImageFrame* frame);
     // SetInputFrame with a new source for `frame`.
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Hand(OrvaMediaAPI::IImageFrame* frame);
+    // Hands `frame` over, paints it into a new canvas and reads that back;
+    // `draws` receives the paint's draws.
+    OrvaTest::Readback PaintCounted(OrvaMediaAPI::IImageFrame* frame, SIZE canvas, DXGI_FORMAT format, int* draws);
+    // The same with an enabled host effect that changes nothing (in place)
+    // at the end of the array, which makes the paint go through the output
+    // frame; `idle` receives that effect, removed again.
+    OrvaTest::Readback PaintThroughOutputFrame(OrvaMediaAPI::IImageFrame* frame, SIZE canvas, DXGI_FORMAT format,
+                                               int* draws, ComPtr<TestEffect>* idle = nullptr);
 
     OrvaTest::HostLogging m_logging;
     ComPtr<TestVideoDevice> m_video;

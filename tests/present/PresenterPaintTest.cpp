@@ -351,4 +351,59 @@ TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
     EXPECT_EQ(pixels.Pixel32(32, 32), kCanvasClear);
 }
 
+// With nothing working on the output frame and a picture already at its
+// destination size, Paint draws the picture into the canvas in one draw. The
+// pixels must be exactly those of the two draws through the output frame,
+// which an enabled effect that changes nothing brings back.
+TEST_F(PresenterPaint, OneDrawIntoTheCanvasGivesThePixelsOfTwo) {
+    struct Case {
+        const char* what;
+        SIZE frame, canvas;
+        uint32_t mode, rotation;
+        bool mirror, flip, blend;
+        DXGI_FORMAT format;
+        int32_t aspect;  // width : 1 when not 0
+        bool oneDraw;
+    };
+    constexpr DXGI_FORMAT kBgra = DXGI_FORMAT_B8G8R8A8_UNORM;
+    const Case cases[] = {
+        {"fit", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 0, false, false, false, kBgra, 0, true},
+        {"fill of the canvas's shape", {96, 64}, {96, 64}, DISPLAY_MODE_FILL, 0, false, false, false, kBgra, 0, true},
+        {"stretch", {96, 64}, {96, 64}, DISPLAY_MODE_STRETCH, 0, false, false, false, kBgra, 0, true},
+        {"16:9 box", {96, 54}, {96, 64}, DISPLAY_MODE_BOX_16_9, 0, false, false, false, kBgra, 0, true},
+        {"4:3 box", {80, 60}, {96, 60}, DISPLAY_MODE_BOX_4_3, 0, false, false, false, kBgra, 0, true},
+        {"native size", {40, 30}, {96, 64}, DISPLAY_MODE_ORIGINAL, 0, false, false, false, kBgra, 0, true},
+        {"half turn, mirrored, flipped", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 2, true, true, false, kBgra, 0, true},
+        {"blended into an R8G8B8A8 canvas", {96, 64}, {96, 64}, DISPLAY_MODE_FIT, 0, false, true, true,
+         DXGI_FORMAT_R8G8B8A8_UNORM, 0, true},
+        {"quarter turn of a square", {64, 64}, {64, 64}, DISPLAY_MODE_FIT, 1, false, false, false, kBgra, 0, false},
+        {"fit, scaled", {80, 45}, {96, 64}, DISPLAY_MODE_FIT, 0, false, false, false, kBgra, 0, false},
+        {"fill, cropped", {64, 64}, {64, 64}, DISPLAY_MODE_FILL, 0, false, false, false, kBgra, 2, false},
+        {"native size, larger than the canvas", {120, 80}, {96, 64}, DISPLAY_MODE_ORIGINAL, 0, false, false, false,
+         kBgra, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComPtr<IImageFrame> frame = NoiseFrame(c.frame.cx, c.frame.cy);
+        if (c.aspect) {
+            frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, uint32_t(c.aspect));
+            frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);
+        }
+        ASSERT_EQ(m_presenter->SetDisplayMode(c.mode), 0);
+        ASSERT_EQ(m_presenter->SetRotation(c.rotation), 0);
+        ASSERT_EQ(m_presenter->SetMirror(c.mirror), 0);
+        ASSERT_EQ(m_presenter->SetFlip(c.flip), 0);
+        m_presenter->SetAlphaBlend(c.blend);
+        int straightDraws = 0, twoDraws = 0;
+        const OrvaTest::Readback straight = PaintCounted(frame.Get(), c.canvas, c.format, &straightDraws);
+        const OrvaTest::Readback through = PaintThroughOutputFrame(frame.Get(), c.canvas, c.format, &twoDraws);
+
+        EXPECT_EQ(straightDraws, c.oneDraw ? 1 : 2);
+        EXPECT_EQ(twoDraws, 2);
+        ASSERT_FALSE(straight.Empty());
+        ASSERT_FALSE(through.Empty());
+        EXPECT_EQ(CountDifferent(straight, through), 0u);
+    }
+}
+
 }  // namespace

@@ -351,20 +351,26 @@ TEST_F(PresenterFaults, FailedViewsEndThePaintWithTheirCode) {
         size_t slot;
         void* fake;
         std::vector<Expected> messages;  // in order, all at level 1
+        bool oneDrawToo;                 // also met by the paint that draws straight into the canvas
     };
     const wchar_t* kDrawFn = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
     const wchar_t* kPaintFn = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
     const Case cases[] = {
         {OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&NoBuffer),
-         {{L"CreateBuffer failed: hr = 0x8007000E", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
+         {{L"CreateBuffer failed: hr = 0x8007000E", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}, true},
         {OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&NoShaderView),
-         {{L"CreateShaderResourceView failed: hr = 0x80070057", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}},
+         {{L"CreateShaderResourceView failed: hr = 0x80070057", kDrawFn}, {L"Draw failed: qr = -19542", kPaintFn}}, true},
         {OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&NoTargetView),
-         {{L"CreateRenderTargetView failed: hr = 0x80070057", kPaintFn}}},
+         {{L"CreateRenderTargetView failed: hr = 0x80070057", kPaintFn}}, false},
     };
-    Hand(PatternFrame(32, 32).Get());
-    ComPtr<DX11Canvas> canvas = MakeCanvas(32, 32);
+    // A 32 x 32 canvas takes the picture in one draw, a 48 x 48 one through
+    // the output frame.
+    for (int side : {32, 48})
     for (const Case& c : cases) {
+        if (side == 32 && !c.oneDrawToo) continue;
+        SCOPED_TRACE(side);
+        Hand(PatternFrame(32, 32).Get());
+        ComPtr<DX11Canvas> canvas = MakeCanvas(side, side);
         m_logging.Logger().ClearMessages();
         {
             OrvaTest::VtablePatch patch(Device(), c.slot, c.fake);
