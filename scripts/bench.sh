@@ -15,12 +15,7 @@ e2e=${ORVA_BENCH_E2E:-1}
 missing=()
 for tool in mpv ffmpeg; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 if [ "$e2e" != 0 ] && [ ${#missing[@]} -gt 0 ]; then
-  echo "bench: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  if ! { "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq &&
-         DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
-           --no-install-recommends "${missing[@]}" >/dev/null; }; then
+  if ! bash scripts/install-deps.sh "${missing[@]}"; then
     echo "bench: ${missing[*]} could not be installed; the playback comparison is left out"
     e2e=0
   fi
