@@ -53,15 +53,25 @@ ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
 // Slots counted from the start of each interface's table.
 
 HRESULT g_textureFailure = S_OK;
-bool g_failStagingOnly = false;
+// Only the CPU-writable texture the pixels are copied in through fails.
+bool g_failUploadOnly = false;
 OrvaTest::VtablePatch* g_createTexturePatch = nullptr;
+using CreateTexture2DFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*,
+                                                      const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**);
 
 HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-    if (!g_failStagingOnly || desc->Usage == D3D11_USAGE_STAGING) return g_textureFailure;
-    using Fn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                           ID3D11Texture2D**);
-    return g_createTexturePatch->OriginalAs<Fn>()(self, desc, data, texture);
+    if (!g_failUploadOnly || desc->CPUAccessFlags != 0) return g_textureFailure;
+    return g_createTexturePatch->OriginalAs<CreateTexture2DFn>()(self, desc, data, texture);
+}
+
+// Counts the textures made while g_counting is set, by usage.
+int g_createdByUsage[4] = {};
+bool g_counting = false;
+HRESULT STDMETHODCALLTYPE CountingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
+                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (g_counting && desc->Usage < 4) ++g_createdByUsage[desc->Usage];
+    return g_createTexturePatch->OriginalAs<CreateTexture2DFn>()(self, desc, data, texture);
 }
 
 HRESULT STDMETHODCALLTYPE FailingMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
@@ -177,6 +187,81 @@ TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
     }
 }
 
+// One CPU-writable texture serves every picture of a size: the textures made
+// over several pictures are one per picture plus one per size (and again after
+// a reset, on the new device, whose table the counting patch shares).
+TEST_F(ImageFactoryTest, PicturesOfOneSizeShareTheirUploadTexture) {
+    OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                reinterpret_cast<void*>(&CountingCreateTexture2D));
+    g_createTexturePatch = &patch;
+    auto source = PatternSource(64, 32, 64 * 4, true);
+    auto other = PatternSource(32, 64, 32 * 4, true);
+    auto make = [&](const GuardedBuffer& pixels, int width, int height) {
+        ComPtr<IImageFrame> frame;
+        g_counting = true;
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, height, width * 4, true, frame.GetAddressOf()), 0);
+        g_counting = false;
+        return frame;
+    };
+    const struct {
+        const char* step;
+        int width, height;
+        bool reset;
+        int defaults, uploads;  // made so far
+    } steps[] = {
+        {"first", 64, 32, false, 1, 1},  {"second", 64, 32, false, 2, 1}, {"third", 64, 32, false, 3, 1},
+        {"new size", 32, 64, false, 4, 2}, {"back", 64, 32, false, 5, 3},  {"same again", 64, 32, false, 6, 3},
+        {"after a reset", 64, 32, true, 7, 4}, {"and again", 64, 32, false, 8, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.reset) {
+            m_factory->OnDeviceLost();
+            ASSERT_EQ(m_device->ResetDevice(), 0);
+            m_factory->OnDeviceReset();
+        }
+        const bool wide = step.width == 64;
+        ComPtr<IImageFrame> frame = make(wide ? *source : *other, step.width, step.height);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(g_createdByUsage[D3D11_USAGE_DEFAULT], step.defaults);
+        EXPECT_EQ(g_createdByUsage[D3D11_USAGE_DYNAMIC] + g_createdByUsage[D3D11_USAGE_STAGING], step.uploads);
+        OrvaTest::Readback back = Read(frame.Get());
+        for (int y = 0; y < step.height; ++y)
+            for (int x = 0; x < step.width; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+        if (step.reset) {
+            ComPtr<ID3D11Device> owner;
+            TextureOf(frame.Get())->GetDevice(owner.GetAddressOf());
+            EXPECT_EQ(owner.Get(), D3D().Get());
+        }
+    }
+    g_createTexturePatch = nullptr;
+}
+
+// Pictures made one after another without waiting for the GPU, all kept
+// alive, and drawn from only afterwards: each keeps its own pixels, so the
+// shared upload texture never overwrites what an earlier copy still reads.
+TEST_F(ImageFactoryTest, PicturesKeptAliveKeepTheirOwnPixels) {
+    constexpr int kWidth = 96, kHeight = 40, kPictures = 6;
+    std::vector<std::vector<uint32_t>> sources(kPictures, std::vector<uint32_t>(size_t(kWidth) * kHeight));
+    for (int i = 0; i < kPictures; ++i)
+        for (int p = 0; p < kWidth * kHeight; ++p) sources[i][p] = Pattern(p % kWidth, p / kWidth) ^ (uint32_t(i) * 0x01010101u);
+    std::vector<ComPtr<IImageFrame>> frames(kPictures);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kPictures; ++i) {
+            frames[i] = nullptr;
+            ASSERT_EQ(m_factory->CreateImageWithBits(sources[i].data(), kWidth, kHeight, kWidth * 4, true,
+                                                     frames[i].GetAddressOf()),
+                      0);
+        }
+    }
+    for (int i = 0; i < kPictures; ++i) {
+        SCOPED_TRACE(i);
+        OrvaTest::Readback back = Read(frames[i].Get());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) ASSERT_EQ(back.Pixel32(x, y), sources[i][size_t(y) * kWidth + x]) << x << "," << y;
+    }
+}
+
 TEST_F(ImageFactoryTest, NoDeviceBetweenLossAndReset) {
     m_factory->OnDeviceLost();
     const uint32_t pixels[4] = {};
@@ -219,7 +304,7 @@ TEST_F(ImageFactoryTest, RefusedTexturesAreTranslated) {
     m_logging.Logger().ClearMessages();
 
     g_textureFailure = E_OUTOFMEMORY;
-    g_failStagingOnly = false;
+    g_failUploadOnly = false;
     OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
     g_createTexturePatch = &patch;
     const uint32_t pixels[4] = {};
@@ -244,7 +329,7 @@ TEST_F(ImageFactoryTest, FailedStagingCopyLeavesNoFrame) {
     EXPECT_EQ(frame, nullptr);
     {
         g_textureFailure = E_OUTOFMEMORY;
-        g_failStagingOnly = true;
+        g_failUploadOnly = true;
         OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
         g_createTexturePatch = &patch;
         EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, false, &frame), -19545);
