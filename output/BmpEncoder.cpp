@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "frame/MultithreadLock.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -28,22 +32,32 @@ bool IsOpaque(DXGI_FORMAT format) {
            format == DXGI_FORMAT_B8G8R8X8_TYPELESS;
 }
 
-// Rows are converted a pixel at a time as 32-bit values, which the compiler
-// turns into vector code; a row already in the file's order is one memcpy.
-void SwapRedBlue(uint8_t* out, const uint8_t* in, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x) {
-        uint32_t v;
-        std::memcpy(&v, in + 4 * x, 4);
-        v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-        std::memcpy(out + 4 * x, &v, 4);
-    }
-}
+// A row already in the file's order is one memcpy; the others are one pass
+// over 32-bit pixels, four at a time where SSE2 is there (always on x64).
+uint32_t SwapRedBlue(uint32_t v) { return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16); }
 
-void SetAlpha(uint8_t* out, const uint8_t* in, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x) {
+void ConvertRow(uint8_t* out, const uint8_t* in, uint32_t width, bool swapRedBlue) {
+    uint32_t x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+    const __m128i lowByte = _mm_set1_epi32(0xFF);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        if (swapRedBlue) {
+            v = _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                             _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), lowByte),
+                                          _mm_slli_epi32(_mm_and_si128(v, lowByte), 16)));
+        } else {
+            v = _mm_or_si128(v, alpha);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), v);
+    }
+#endif
+    for (; x < width; ++x) {
         uint32_t v;
         std::memcpy(&v, in + 4 * x, 4);
-        v |= 0xFF000000u;
+        v = swapRedBlue ? SwapRedBlue(v) : (v | 0xFF000000u);
         std::memcpy(out + 4 * x, &v, 4);
     }
 }
@@ -100,10 +114,8 @@ HRESULT BmpEncoder::Encode(const uint8_t* rows, uint32_t rowPitch, uint32_t widt
     uint8_t* out = file + kPixelOffset;
     for (uint32_t y = 0; y < height; ++y, out += rowBytes) {
         const uint8_t* in = rows + size_t(height - 1 - y) * rowPitch;
-        if (swapRedBlue)
-            SwapRedBlue(out, in, width);
-        else if (opaque)
-            SetAlpha(out, in, width);
+        if (swapRedBlue || opaque)
+            ConvertRow(out, in, width, swapRedBlue);
         else
             std::memcpy(out, in, rowBytes);
     }
