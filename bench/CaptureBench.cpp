@@ -3,7 +3,9 @@
 // capture must do, measured in the same run: copying an equal texture into a
 // staging texture kept for the purpose, mapping it and one memcpy of its
 // pixels into memory kept for the purpose. The very first capture of the
-// process (1920 x 1080) is reported on its own.
+// process (1920 x 1080) is reported on its own, and so is the cost of filling
+// a new buffer of the file's size (what a host buffer made for each capture
+// costs on top of any copy, as new memory is faulted in page by page).
 // Before every timed capture the canvas is cleared to a new colour and the
 // GPU drained, so each capture reads a picture of its own and no clear is
 // timed; two canvases alternate. Figures are medians after warm-up.
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
         Readback reference(host.D3D(), size.width, size.height);
         if (!reference.Ready()) return BenchHost::Fail("reference textures", ERR_CREATE_RESOURCE);
 
-        std::vector<double> captureTimes, referenceTimes;
+        std::vector<double> captureTimes, referenceTimes, freshTimes;
         uint32_t bytes = 0;
         for (int i = 0; i < kWarmUp + captures; ++i) {
             canvas[i % 2]->Clear(nullptr, Colour(i));
@@ -143,11 +145,20 @@ int main(int argc, char** argv) {
             const double referenceMs = Ms(referenceStart);
             if (read == 0) return BenchHost::Fail("reference readback", ERR_MAP);
             if (i >= kWarmUp) referenceTimes.push_back(referenceMs);
+
+            const Clock::time_point freshStart = Clock::now();
+            {
+                const uint8_t* file = image->GetData();
+                std::vector<uint8_t> fresh(file, file + bytes);
+                if (fresh[bytes / 2] != file[bytes / 2]) return BenchHost::Fail("buffer copy", ERR_FAILED);
+            }
+            if (i >= kWarmUp) freshTimes.push_back(Ms(freshStart));
         }
         const double capture = Median(captureTimes);
         const double readback = Median(referenceTimes);
         std::printf("  %4ux%-4u GetCurrentImage %8.3f ms, readback + memcpy %8.3f ms (%.2f x), %u bytes\n", size.width,
                     size.height, capture, readback, capture / readback, bytes);
+        std::printf("            a new %u-byte buffer filled by memcpy: %8.3f ms\n", bytes, Median(freshTimes));
         char figure[64];
         std::snprintf(figure, sizeof(figure), "capture GetCurrentImage %ux%u", size.width, size.height);
         OrvaBench::ReportFigure(figure, capture, "ms", "readback + one memcpy", readback, 1.5);
