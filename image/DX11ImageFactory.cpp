@@ -45,7 +45,7 @@ void* DX11ImageFactory::FindInterface(REFIID iid) {
 
 void DX11ImageFactory::OnDeviceLost() {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_spUploadTexture = nullptr;
+    m_uploads.Release();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
 }
@@ -53,7 +53,7 @@ void DX11ImageFactory::OnDeviceLost() {
 void DX11ImageFactory::OnDeviceReset() {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
     std::lock_guard<std::mutex> lock(m_lock);
-    m_spUploadTexture = nullptr;
+    m_uploads.Release();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
@@ -111,16 +111,18 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
     frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
     ORVA_GUARD(texture != nullptr, kFn);
     ComPtr<ID3D11Texture2D> upload;
-    HRESULT hr = _UploadTexture(width, height, &upload);
+    HRESULT hr =
+        m_uploads.NextStaging(m_spD3DDevice.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &upload);
 
     MultithreadLock multithread(m_spContext.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
-    // An upload texture that could not be made is reported like a failed map.
-    if (SUCCEEDED(hr)) hr = m_spContext->Map(upload.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    // A staging texture that could not be made is reported like a failed map.
+    // (Staging textures take no discard: a plain write map is the cheapest.)
+    if (SUCCEEDED(hr)) hr = m_spContext->Map(upload.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
-        // Made again by the next call rather than trusted after a refusal.
-        m_spUploadTexture = nullptr;
+        // Made again rather than trusted after a refusal.
+        m_uploads.DropLastStaging();
         return ERR_MAP;
     }
 
@@ -128,7 +130,7 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
     uint8_t* target = static_cast<uint8_t*>(mapped.pData);
     const size_t sourcePitch = static_cast<size_t>(pitch);
     const size_t targetPitch = mapped.RowPitch;
-    // The upload texture was made with exactly `height` rows.
+    // The staging texture was made with exactly `height` rows.
     const size_t rows = static_cast<size_t>(height);
     const size_t rowBytes = std::min(sourcePitch, targetPitch);
     if (!topDown) {
@@ -144,31 +146,6 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
     m_spContext->CopyResource(texture.Get(), upload.Get());
     *image = frame.Detach();
     return 0;
-}
-
-HRESULT DX11ImageFactory::_UploadTexture(int32_t width, int32_t height, ComPtr<ID3D11Texture2D>* upload) {
-    if (m_spUploadTexture) {
-        D3D11_TEXTURE2D_DESC desc = {};
-        m_spUploadTexture->GetDesc(&desc);
-        if (desc.Width != static_cast<UINT>(width) || desc.Height != static_cast<UINT>(height)) m_spUploadTexture = nullptr;
-    }
-    if (!m_spUploadTexture) {
-        // A dynamic texture mapped with discard rather than a staging texture
-        // mapped for writing: under Wine every staging map waits until the
-        // device's queue has run dry (the copies and draws of earlier frames),
-        // while a discard hands out fresh memory at once and the copies still
-        // queued read the old contents. So one texture serves every frame.
-        const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_B8G8R8A8_UNORM, static_cast<UINT>(width),
-                                         static_cast<UINT>(height), 1, 1, D3D11_BIND_SHADER_RESOURCE,
-                                         D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
-        const HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, m_spUploadTexture.GetAddressOf());
-        if (FAILED(hr)) {
-            m_spUploadTexture = nullptr;
-            return hr;
-        }
-    }
-    *upload = m_spUploadTexture;
-    return S_OK;
 }
 
 }  // namespace OrvaMediaAPI::Impl

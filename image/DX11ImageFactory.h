@@ -11,6 +11,7 @@
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "image/UploadTextures.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -37,16 +38,13 @@ private:
 
     // Called with m_lock held.
     int32_t _CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image);
-    // The CPU-writable copy source of CreateImageWithBits for this size, kept
-    // between calls of the same size.
-    HRESULT _UploadTexture(int32_t width, int32_t height, ComPtr<ID3D11Texture2D>* upload);
 
     LoggerHolder m_logger;
     std::mutex m_lock;
     ComPtr<IVideoDevice> m_spVideoDevice;
     ComPtr<ID3D11Device> m_spD3DDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11Texture2D> m_spUploadTexture;
+    UploadTextures m_uploads;
 };
 
 }  // namespace OrvaMediaAPI::Impl

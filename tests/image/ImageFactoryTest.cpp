@@ -53,15 +53,14 @@ ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
 // Slots counted from the start of each interface's table.
 
 HRESULT g_textureFailure = S_OK;
-// Only the CPU-writable texture the pixels are copied in through fails.
-bool g_failUploadOnly = false;
+bool g_failStagingOnly = false;
 OrvaTest::VtablePatch* g_createTexturePatch = nullptr;
 using CreateTexture2DFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*,
                                                       const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**);
 
 HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-    if (!g_failUploadOnly || desc->CPUAccessFlags != 0) return g_textureFailure;
+    if (!g_failStagingOnly || desc->Usage == D3D11_USAGE_STAGING) return g_textureFailure;
     return g_createTexturePatch->OriginalAs<CreateTexture2DFn>()(self, desc, data, texture);
 }
 
@@ -187,53 +186,61 @@ TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
     }
 }
 
-// One CPU-writable texture serves every picture of a size: the textures made
-// over several pictures are one per picture plus one per size (and again after
-// a reset, on the new device, whose table the counting patch shares).
-TEST_F(ImageFactoryTest, PicturesOfOneSizeShareTheirUploadTexture) {
+// Pictures of one size share the staging textures the pixels go through (a
+// ring of a few), whether each picture is dropped before the next or all are
+// kept; each picture has its own texture. Another size, and a reset, make
+// them again (on the new device, whose table the counting patch shares).
+TEST_F(ImageFactoryTest, PicturesOfOneSizeShareTheirStagingTextures) {
     OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
                                 reinterpret_cast<void*>(&CountingCreateTexture2D));
     g_createTexturePatch = &patch;
-    auto source = PatternSource(64, 32, 64 * 4, true);
-    auto other = PatternSource(32, 64, 32 * 4, true);
-    auto make = [&](const GuardedBuffer& pixels, int width, int height) {
+    auto wide = PatternSource(64, 32, 64 * 4, true);
+    auto tall = PatternSource(32, 64, 32 * 4, true);
+    auto make = [&](int width) {
+        const GuardedBuffer& pixels = width == 64 ? *wide : *tall;
         ComPtr<IImageFrame> frame;
         g_counting = true;
-        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, height, width * 4, true, frame.GetAddressOf()), 0);
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, 2048 / width, width * 4, true, frame.GetAddressOf()),
+                  0);
         g_counting = false;
         return frame;
     };
-    const struct {
-        const char* step;
-        int width, height;
-        bool reset;
-        int defaults, uploads;  // made so far
-    } steps[] = {
-        {"first", 64, 32, false, 1, 1},  {"second", 64, 32, false, 2, 1}, {"third", 64, 32, false, 3, 1},
-        {"new size", 32, 64, false, 4, 2}, {"back", 64, 32, false, 5, 3},  {"same again", 64, 32, false, 6, 3},
-        {"after a reset", 64, 32, true, 7, 4}, {"and again", 64, 32, false, 8, 4},
-    };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.step);
-        if (step.reset) {
-            m_factory->OnDeviceLost();
-            ASSERT_EQ(m_device->ResetDevice(), 0);
-            m_factory->OnDeviceReset();
-        }
-        const bool wide = step.width == 64;
-        ComPtr<IImageFrame> frame = make(wide ? *source : *other, step.width, step.height);
+    auto expectPattern = [&](IImageFrame* frame) {
         ASSERT_TRUE(frame);
-        EXPECT_EQ(g_createdByUsage[D3D11_USAGE_DEFAULT], step.defaults);
-        EXPECT_EQ(g_createdByUsage[D3D11_USAGE_DYNAMIC] + g_createdByUsage[D3D11_USAGE_STAGING], step.uploads);
-        OrvaTest::Readback back = Read(frame.Get());
-        for (int y = 0; y < step.height; ++y)
-            for (int x = 0; x < step.width; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
-        if (step.reset) {
-            ComPtr<ID3D11Device> owner;
-            TextureOf(frame.Get())->GetDevice(owner.GetAddressOf());
-            EXPECT_EQ(owner.Get(), D3D().Get());
-        }
-    }
+        const SIZE size = frame->GetSize();
+        OrvaTest::Readback back = Read(frame);
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+    };
+    const int& pictures = g_createdByUsage[D3D11_USAGE_DEFAULT];
+    const int& staging = g_createdByUsage[D3D11_USAGE_STAGING];
+
+    for (int i = 0; i < 8; ++i) expectPattern(make(64).Get());
+    EXPECT_EQ(pictures, 8);
+    EXPECT_GE(staging, 1);
+    EXPECT_LE(staging, 3);
+    const int stagingOfOneSize = staging;
+
+    std::vector<ComPtr<IImageFrame>> kept;
+    for (int i = 0; i < 6; ++i) kept.push_back(make(64));
+    EXPECT_EQ(pictures, 14);
+    EXPECT_EQ(staging, stagingOfOneSize);
+    for (const auto& frame : kept) expectPattern(frame.Get());
+
+    for (int i = 0; i < 4; ++i) expectPattern(make(32).Get());
+    EXPECT_GT(staging, stagingOfOneSize);
+    EXPECT_LE(staging, stagingOfOneSize + 3);
+
+    m_factory->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_factory->OnDeviceReset();
+    const int stagingBeforeReset = staging;
+    ComPtr<IImageFrame> after = make(64);
+    expectPattern(after.Get());
+    EXPECT_EQ(staging, stagingBeforeReset + 1);
+    ComPtr<ID3D11Device> owner;
+    TextureOf(after.Get())->GetDevice(owner.GetAddressOf());
+    EXPECT_EQ(owner.Get(), D3D().Get());
     g_createTexturePatch = nullptr;
 }
 
@@ -304,7 +311,7 @@ TEST_F(ImageFactoryTest, RefusedTexturesAreTranslated) {
     m_logging.Logger().ClearMessages();
 
     g_textureFailure = E_OUTOFMEMORY;
-    g_failUploadOnly = false;
+    g_failStagingOnly = false;
     OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
     g_createTexturePatch = &patch;
     const uint32_t pixels[4] = {};
@@ -329,7 +336,7 @@ TEST_F(ImageFactoryTest, FailedStagingCopyLeavesNoFrame) {
     EXPECT_EQ(frame, nullptr);
     {
         g_textureFailure = E_OUTOFMEMORY;
-        g_failUploadOnly = true;
+        g_failStagingOnly = true;
         OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailingCreateTexture2D));
         g_createTexturePatch = &patch;
         EXPECT_EQ(m_factory->CreateImageWithBits(pixels, 2, 2, 8, false, &frame), -19545);
