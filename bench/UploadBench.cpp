@@ -55,15 +55,16 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// Milliseconds of `frames` runs of step(f) after the warm-up, median. A step
-// returning false ends the benchmark.
-double TimeFrames(int frames, const std::function<bool(int)>& step, bool* ok) {
+// Milliseconds of `frames` runs of step(f) after the warm-up, median; with
+// `part`, of the milliseconds each step stores there instead of the whole
+// step. A step returning false ends the benchmark.
+double TimeFrames(int frames, const std::function<bool(int)>& step, bool* ok, const double* part = nullptr) {
     std::vector<double> times;
     for (int f = 0; f < kWarmUp + frames && *ok; ++f) {
         const Clock::time_point start = Clock::now();
         *ok = step(f);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (f >= kWarmUp) times.push_back(ms);
+        if (f >= kWarmUp) times.push_back(part ? *part : ms);
     }
     return Median(times);
 }
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
     int32_t qr = host.Factory()->CreateImageFactory(host.Device(), nullptr, factory.GetAddressOf());
     if (qr < 0) return BenchHost::Fail("CreateImageFactory", qr);
     ComPtr<IImageFrame> kept[2];
+    double callMs = 0.0;
     const double create = TimeFrames(
         frames,
         [&](int f) {
@@ -197,6 +199,22 @@ int main(int argc, char** argv) {
         },
         &ok);
     if (!ok) return BenchHost::Fail("CreateImageWithBits picture", ERR_FAILED);
+    // The call alone, the GPU drained before it: what the host's thread
+    // spends; the rest of the figure above is the platform's copy into the
+    // picture when it is first used.
+    const double createCall = TimeFrames(
+        frames,
+        [&](int f) {
+            ComPtr<IImageFrame>& slot = kept[f % 2];
+            slot = nullptr;
+            host.WaitForGpu();
+            const Clock::time_point start = Clock::now();
+            qr = factory->CreateImageWithBits(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true, slot.GetAddressOf());
+            callMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return qr >= 0;
+        },
+        &ok, &callMs);
+    if (!ok) return BenchHost::Fail("CreateImageWithBits", qr);
     kept[0] = kept[1] = nullptr;
 
     // Update on one dynamic frame.
@@ -218,6 +236,17 @@ int main(int argc, char** argv) {
         },
         &ok);
     if (!ok) return BenchHost::Fail("Update picture", ERR_FAILED);
+    const double updateCall = TimeFrames(
+        frames,
+        [&](int f) {
+            probe.Touch(dynamicTexture.Get());
+            const Clock::time_point start = Clock::now();
+            qr = dynamicFrame->Update(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true, nullptr, 0);
+            callMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return qr >= 0;
+        },
+        &ok, &callMs);
+    if (!ok) return BenchHost::Fail("Update", qr);
 
     // The probe's own cost: a texture the GPU already holds.
     const double probeOnly = TimeFrames(frames, [&](int) { return probe.Touch(dynamicTexture.Get()) != 0; }, &ok);
@@ -303,8 +332,10 @@ int main(int argc, char** argv) {
     std::printf("  memcpy of %zu bytes, cached target:     %8.3f ms\n", kFrameBytes, hotCopy);
     std::printf("  memcpy of %zu bytes, 4 targets in turn: %8.3f ms (the reference)\n", kFrameBytes, copy);
     Print("CreateImageWithBits until the GPU has it", create, copy, "memcpy");
+    Print("  of which the call", createCall, copy, "memcpy");
     Print("Update of a dynamic frame until the GPU has it", update, copy, "memcpy");
-    std::printf("  of which the one-pixel draw and read:          %8.3f ms\n", probeOnly);
+    Print("  of which the call", updateCall, copy, "memcpy");
+    std::printf("  the one-pixel draw and read alone:             %8.3f ms\n", probeOnly);
     std::printf("  memcpy of the %zu plane bytes, cached target:     %8.3f ms\n", planeBytes, planarHotCopy);
     std::printf("  memcpy of the %zu plane bytes, 4 targets in turn: %8.3f ms (the reference)\n", planeBytes,
                 planarCopy);
@@ -315,6 +346,10 @@ int main(int argc, char** argv) {
                             2.0);
     OrvaBench::ReportFigure("upload Update dynamic frame 1920x1080 BGRA", update, "ms", "memcpy 8294400 bytes", copy,
                             2.0);
+    OrvaBench::ReportFigure("upload CreateImageWithBits call alone 1920x1080 BGRA", createCall, "ms",
+                            "memcpy 8294400 bytes", copy, 0.0);
+    OrvaBench::ReportFigure("upload Update call alone 1920x1080 BGRA", updateCall, "ms", "memcpy 8294400 bytes", copy,
+                            0.0);
     OrvaBench::ReportFigure("upload YUV420P planes 1920x1080", planar, "ms", "memcpy of the plane bytes", planarCopy,
                             2.0);
     OrvaBench::ReportFigure("ConvertToImageFrame YUV420P 1920x1080", convert, "ms", "memcpy of the plane bytes",
