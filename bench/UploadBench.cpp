@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
         [&](int f) {
             ComPtr<IImageFrame>& slot = kept[f % 2];
             slot = nullptr;
-            qr = factory->CreateImageWithBits(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true, slot.GetAddressOf());
+            qr = factory->CreateImageWithBits(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true,
+                                              slot.GetAddressOf());
             if (qr < 0) return BenchHost::Fail("CreateImageWithBits", qr) == 0;
             int32_t result = 0;
             ComPtr<ID3D11Texture2D> texture = Impl::TextureOf(slot.Get(), &result);
@@ -209,7 +210,8 @@ int main(int argc, char** argv) {
             slot = nullptr;
             host.WaitForGpu();
             const Clock::time_point start = Clock::now();
-            qr = factory->CreateImageWithBits(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true, slot.GetAddressOf());
+            qr = factory->CreateImageWithBits(bgraSources[f % 2], kWidth, kHeight, kWidth * 4, true,
+                                              slot.GetAddressOf());
             callMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             return qr >= 0;
         },
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
     ComPtr<HostVideoFrame> yuv[2];
     size_t planeBytes = 0;
     for (int i = 0; i < 2; ++i) {
-        yuv[i] = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, kWidth, kHeight, kWidth));
+        yuv[i] = ComPtr<HostVideoFrame>::Attach(
+            HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, kWidth, kHeight, kWidth));
         for (int p = 0; p < 3; ++p) std::memset(yuv[i]->Plane(p), p == 0 ? 60 + 100 * i : 128, yuv[i]->PlaneBytes(p));
     }
     for (int p = 0; p < 3; ++p) planeBytes += yuv[0]->PlaneBytes(p);

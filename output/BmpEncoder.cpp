@@ -155,7 +155,8 @@ HRESULT BmpEncoder::EncodeTexture(ID3D11Device* device, ID3D11DeviceContext* con
         m_spStaging->GetDesc(&kept);
         ComPtr<ID3D11Device> owner;
         m_spStaging->GetDevice(owner.GetAddressOf());
-        if (kept.Width != desc.Width || kept.Height != desc.Height || kept.Format != desc.Format || owner.Get() != device)
+        if (kept.Width != desc.Width || kept.Height != desc.Height || kept.Format != desc.Format ||
+            owner.Get() != device)
             m_spStaging = nullptr;
     }
     if (!m_spStaging) {

@@ -200,7 +200,8 @@ TEST_F(ImageFactoryTest, PicturesOfOneSizeShareTheirStagingTextures) {
         const GuardedBuffer& pixels = width == 64 ? *wide : *tall;
         ComPtr<IImageFrame> frame;
         g_counting = true;
-        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, 2048 / width, width * 4, true, frame.GetAddressOf()),
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, 2048 / width, width * 4, true,
+                                                 frame.GetAddressOf()),
                   0);
         g_counting = false;
         return frame;
@@ -251,7 +252,8 @@ TEST_F(ImageFactoryTest, PicturesKeptAliveKeepTheirOwnPixels) {
     constexpr int kWidth = 96, kHeight = 40, kPictures = 6;
     std::vector<std::vector<uint32_t>> sources(kPictures, std::vector<uint32_t>(size_t(kWidth) * kHeight));
     for (int i = 0; i < kPictures; ++i)
-        for (int p = 0; p < kWidth * kHeight; ++p) sources[i][p] = Pattern(p % kWidth, p / kWidth) ^ (uint32_t(i) * 0x01010101u);
+        for (int p = 0; p < kWidth * kHeight; ++p)
+            sources[i][p] = Pattern(p % kWidth, p / kWidth) ^ (uint32_t(i) * 0x01010101u);
     std::vector<ComPtr<IImageFrame>> frames(kPictures);
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < kPictures; ++i) {
