@@ -110,15 +110,15 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
     ComPtr<ID3D11Texture2D> texture;
     frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
     ORVA_GUARD(texture != nullptr, kFn);
-    ComPtr<ID3D11Texture2D> upload;
+    ComPtr<ID3D11Texture2D> staging;
     HRESULT hr =
-        m_uploads.NextStaging(m_spD3DDevice.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &upload);
+        m_uploads.NextStaging(m_spD3DDevice.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &staging);
 
     MultithreadLock multithread(m_spContext.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     // A staging texture that could not be made is reported like a failed map.
     // (Staging textures take no discard: a plain write map is the cheapest.)
-    if (SUCCEEDED(hr)) hr = m_spContext->Map(upload.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
+    if (SUCCEEDED(hr)) hr = m_spContext->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
         // Made again rather than trusted after a refusal.
@@ -142,8 +142,8 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
         for (size_t r = 0; r < rows; ++r)
             std::memcpy(target + r * targetPitch, source + r * sourcePitch, rowBytes);
     }
-    m_spContext->Unmap(upload.Get(), 0);
-    m_spContext->CopyResource(texture.Get(), upload.Get());
+    m_spContext->Unmap(staging.Get(), 0);
+    m_spContext->CopyResource(texture.Get(), staging.Get());
     *image = frame.Detach();
     return 0;
 }
