@@ -45,6 +45,7 @@ void* DX11ImageFactory::FindInterface(REFIID iid) {
 
 void DX11ImageFactory::OnDeviceLost() {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_uploads.Release();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
 }
@@ -52,6 +53,7 @@ void DX11ImageFactory::OnDeviceLost() {
 void DX11ImageFactory::OnDeviceReset() {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
     std::lock_guard<std::mutex> lock(m_lock);
+    m_uploads.Release();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
@@ -108,20 +110,19 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
     ComPtr<ID3D11Texture2D> texture;
     frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
     ORVA_GUARD(texture != nullptr, kFn);
-    D3D11_TEXTURE2D_DESC desc = {};
-    texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     ComPtr<ID3D11Texture2D> staging;
-    HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, staging.GetAddressOf());
+    HRESULT hr =
+        m_uploads.NextStaging(m_spD3DDevice.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &staging);
 
     MultithreadLock multithread(m_spContext.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     // A staging texture that could not be made is reported like a failed map.
+    // (Staging textures take no discard: a plain write map is the cheapest.)
     if (SUCCEEDED(hr)) hr = m_spContext->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
+        // Made again rather than trusted after a refusal.
+        m_uploads.DropLastStaging();
         return ERR_MAP;
     }
 

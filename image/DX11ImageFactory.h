@@ -11,6 +11,7 @@
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "image/UploadTextures.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -43,6 +44,7 @@ private:
     ComPtr<IVideoDevice> m_spVideoDevice;
     ComPtr<ID3D11Device> m_spD3DDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
+    UploadTextures m_uploads;
 };
 
 }  // namespace OrvaMediaAPI::Impl

@@ -1,12 +1,15 @@
 // Encodes a texture as a Windows bitmap file in memory: file header, 40-byte
 // info header, 32 bits per pixel (B, G, R, A), rows bottom-up, as D3DX11 saves
-// an 8-bit texture. Reads the texture back through a staging copy.
+// an 8-bit texture. Reads the texture back through a staging copy, which it
+// keeps (with the file's storage) while the size and format stay.
 #pragma once
 
 #include <d3d11.h>
 
 #include <cstdint>
 #include <memory>
+
+#include "frame/ComPtr.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -30,14 +33,23 @@ public:
     HRESULT Encode(const uint8_t* rows, uint32_t rowPitch, uint32_t width, uint32_t height, DXGI_FORMAT format);
 
     // The file; null and 0 until an encoding succeeded.
-    const uint8_t* Data() const { return m_data.get(); }
+    const uint8_t* Data() const { return m_size ? m_data.get() : nullptr; }
     uint32_t Size() const { return m_size; }
+
+    // Drops the staging copy and the file's storage (device loss).
+    void Release();
 
     static bool IsSupportedFormat(DXGI_FORMAT format);
 
 private:
+    // Storage for a file of `size` bytes, kept from the last encoding when
+    // that was as large.
+    uint8_t* Storage(uint32_t size);
+
     std::unique_ptr<uint8_t[]> m_data;
+    uint32_t m_capacity = 0;
     uint32_t m_size = 0;
+    ComPtr<ID3D11Texture2D> m_spStaging;
 };
 
 }  // namespace OrvaMediaAPI::Impl

@@ -7,7 +7,6 @@
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
-#include "output/BmpEncoder.h"
 #include "output/CanvasFormats.h"
 
 // Capture is part of the canvas chain: its messages name the chain.
@@ -30,6 +29,7 @@ void CanvasCapture::Release() {
     m_spHdr2SdrShader = nullptr;
     m_spVertexShader = nullptr;
     m_spInputLayout = nullptr;
+    m_encoder.Release();
 }
 
 int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
@@ -44,14 +44,13 @@ int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* contex
         if (result < 0) return result;
     }
 
-    BmpEncoder encoder;
-    HRESULT hr = encoder.EncodeTexture(device, context, encoded.Get());
+    HRESULT hr = m_encoder.EncodeTexture(device, context, encoded.Get());
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
             << Format(L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n", Hex(hr));
         return ERR_FAILED;
     }
-    if (!encoder.Data() || encoder.Size() == 0) {
+    if (!m_encoder.Data() || m_encoder.Size() == 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "ID3DXBuffer invalid!!";
         return ERR_FAILED;
     }
@@ -61,7 +60,7 @@ int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* contex
         return ERR_NOT_INITIALIZED;
     }
     ComPtr<OrvaPlayer::Common::IMemoryBuffer> buffer;
-    const int32_t result = factory->CreateBufferWithData(encoder.Data(), encoder.Size(), buffer.GetAddressOf());
+    const int32_t result = factory->CreateBufferWithData(m_encoder.Data(), m_encoder.Size(), buffer.GetAddressOf());
     if (result != 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
             << Format(L"CreateBufferWithData failed: hr = 0x%.8X\r\n", static_cast<uint32_t>(result));

@@ -1,7 +1,7 @@
 // Capture of a canvas as a bitmap file in a host memory buffer: the texture
 // is read back and encoded; an HDR10 texture is tone-mapped into an 8-bit
-// copy first. Holds the programs of that tone mapping, made on first need.
-// Used under the canvas chain's lock.
+// copy first. Holds the programs of that tone mapping, made on first need,
+// and the encoder with its readback copy. Used under the canvas chain's lock.
 #pragma once
 
 #include <d3d11.h>
@@ -10,6 +10,7 @@
 #include "IMemoryBuffer.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "output/BmpEncoder.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -20,7 +21,7 @@ public:
     // `texture` is a canvas's target on `device`; `factory` may be null.
     int32_t Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
                     OrvaPlayer::Common::IMemoryBufferFactory* factory, OrvaPlayer::Common::IMemoryBuffer** image);
-    // Drops the programs (device loss).
+    // Drops the programs and the readback copy (device loss).
     void Release();
 
 private:
@@ -35,6 +36,7 @@ private:
     ComPtr<ID3D11InputLayout> m_spInputLayout;
     ComPtr<ID3D11VertexShader> m_spVertexShader;
     ComPtr<ID3D11PixelShader> m_spHdr2SdrShader;
+    BmpEncoder m_encoder;
 };
 
 }  // namespace OrvaMediaAPI::Impl

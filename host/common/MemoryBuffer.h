@@ -17,7 +17,7 @@ public:
     uint32_t ORVA_CALL GetSize() override { return static_cast<uint32_t>(m_bytes.size()); }
 
 private:
-    ~MemoryBuffer() override = default;
+    ~MemoryBuffer() override;
 
     std::vector<uint8_t> m_bytes;
 };

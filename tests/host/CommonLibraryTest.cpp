@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,31 @@ TEST(MemoryBufferFactory, BuffersCopyTheirBytes) {
     EXPECT_EQ(factory->CreateBuffer(3, zeroes.GetAddressOf()), 0);
     EXPECT_EQ(zeroes->GetSize(), 3u);
     EXPECT_EQ(zeroes->GetData()[2], 0);
+}
+
+// Large buffers made one after another, each released before the next (the
+// storage of one may serve the next): every buffer has its own size and
+// exactly its own bytes, zeroes when made empty, nothing of the one before.
+TEST(MemoryBufferFactory, LargeBuffersInTurnHoldOnlyTheirOwnBytes) {
+    ComPtr<IMemoryBufferFactory> factory;
+    CreateMemoryBufferFactory(factory.GetAddressOf(), nullptr);
+    ASSERT_TRUE(factory);
+    const struct {
+        uint32_t size;
+        int fill;  // -1: CreateBuffer
+    } steps[] = {{3u << 20, 0xAB}, {3u << 20, -1}, {(3u << 20) - 7, 0x5C}, {2u << 20, 0x11},
+                 {5u << 20, 0x22},  {1u << 20, -1}, {3u << 20, 0x33},       {100, 0x44}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.size << " bytes of " << step.fill);
+        std::vector<uint8_t> bytes(step.size, uint8_t(step.fill < 0 ? 0 : step.fill));
+        ComPtr<IMemoryBuffer> buffer;
+        if (step.fill < 0)
+            ASSERT_EQ(factory->CreateBuffer(step.size, buffer.GetAddressOf()), 0);
+        else
+            ASSERT_EQ(factory->CreateBufferWithData(bytes.data(), step.size, buffer.GetAddressOf()), 0);
+        ASSERT_EQ(buffer->GetSize(), step.size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), buffer->GetData()));
+    }
 }
 
 TEST(OnFatalErrorDeathTest, ReportsAndEndsTheProcess) {

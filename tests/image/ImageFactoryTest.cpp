@@ -55,13 +55,22 @@ ComPtr<ID3D11Texture2D> TextureOf(IImageFrame* frame) {
 HRESULT g_textureFailure = S_OK;
 bool g_failStagingOnly = false;
 OrvaTest::VtablePatch* g_createTexturePatch = nullptr;
+using CreateTexture2DFn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*,
+                                                      const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**);
 
 HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
     if (!g_failStagingOnly || desc->Usage == D3D11_USAGE_STAGING) return g_textureFailure;
-    using Fn = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                           ID3D11Texture2D**);
-    return g_createTexturePatch->OriginalAs<Fn>()(self, desc, data, texture);
+    return g_createTexturePatch->OriginalAs<CreateTexture2DFn>()(self, desc, data, texture);
+}
+
+// Counts the textures made while g_counting is set, by usage.
+int g_createdByUsage[4] = {};
+bool g_counting = false;
+HRESULT STDMETHODCALLTYPE CountingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
+                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (g_counting && desc->Usage < 4) ++g_createdByUsage[desc->Usage];
+    return g_createTexturePatch->OriginalAs<CreateTexture2DFn>()(self, desc, data, texture);
 }
 
 HRESULT STDMETHODCALLTYPE FailingMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
@@ -174,6 +183,91 @@ TEST_F(ImageFactoryTest, CreateImageWithBitsStoresThePictureUpright) {
         ASSERT_EQ(back.format, DXGI_FORMAT_B8G8R8A8_UNORM);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+    }
+}
+
+// Pictures of one size share the staging textures the pixels go through (a
+// ring of a few), whether each picture is dropped before the next or all are
+// kept; each picture has its own texture. Another size, and a reset, make
+// them again (on the new device, whose table the counting patch shares).
+TEST_F(ImageFactoryTest, PicturesOfOneSizeShareTheirStagingTextures) {
+    OrvaTest::VtablePatch patch(D3D().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                reinterpret_cast<void*>(&CountingCreateTexture2D));
+    g_createTexturePatch = &patch;
+    auto wide = PatternSource(64, 32, 64 * 4, true);
+    auto tall = PatternSource(32, 64, 32 * 4, true);
+    auto make = [&](int width) {
+        const GuardedBuffer& pixels = width == 64 ? *wide : *tall;
+        ComPtr<IImageFrame> frame;
+        g_counting = true;
+        EXPECT_EQ(m_factory->CreateImageWithBits(pixels.Data(), width, 2048 / width, width * 4, true,
+                                                 frame.GetAddressOf()),
+                  0);
+        g_counting = false;
+        return frame;
+    };
+    auto expectPattern = [&](IImageFrame* frame) {
+        ASSERT_TRUE(frame);
+        const SIZE size = frame->GetSize();
+        OrvaTest::Readback back = Read(frame);
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) ASSERT_EQ(back.Pixel32(x, y), Pattern(x, y)) << x << "," << y;
+    };
+    const int& pictures = g_createdByUsage[D3D11_USAGE_DEFAULT];
+    const int& staging = g_createdByUsage[D3D11_USAGE_STAGING];
+
+    for (int i = 0; i < 8; ++i) expectPattern(make(64).Get());
+    EXPECT_EQ(pictures, 8);
+    EXPECT_GE(staging, 1);
+    EXPECT_LE(staging, 3);
+    const int stagingOfOneSize = staging;
+
+    std::vector<ComPtr<IImageFrame>> kept;
+    for (int i = 0; i < 6; ++i) kept.push_back(make(64));
+    EXPECT_EQ(pictures, 14);
+    EXPECT_EQ(staging, stagingOfOneSize);
+    for (const auto& frame : kept) expectPattern(frame.Get());
+
+    for (int i = 0; i < 4; ++i) expectPattern(make(32).Get());
+    EXPECT_GT(staging, stagingOfOneSize);
+    EXPECT_LE(staging, stagingOfOneSize + 3);
+
+    m_factory->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_factory->OnDeviceReset();
+    const int stagingBeforeReset = staging;
+    ComPtr<IImageFrame> after = make(64);
+    expectPattern(after.Get());
+    EXPECT_EQ(staging, stagingBeforeReset + 1);
+    ComPtr<ID3D11Device> owner;
+    TextureOf(after.Get())->GetDevice(owner.GetAddressOf());
+    EXPECT_EQ(owner.Get(), D3D().Get());
+    g_createTexturePatch = nullptr;
+}
+
+// Pictures made one after another without waiting for the GPU, all kept
+// alive, and drawn from only afterwards: each keeps its own pixels, so the
+// shared upload texture never overwrites what an earlier copy still reads.
+TEST_F(ImageFactoryTest, PicturesKeptAliveKeepTheirOwnPixels) {
+    constexpr int kWidth = 96, kHeight = 40, kPictures = 6;
+    std::vector<std::vector<uint32_t>> sources(kPictures, std::vector<uint32_t>(size_t(kWidth) * kHeight));
+    for (int i = 0; i < kPictures; ++i)
+        for (int p = 0; p < kWidth * kHeight; ++p)
+            sources[i][p] = Pattern(p % kWidth, p / kWidth) ^ (uint32_t(i) * 0x01010101u);
+    std::vector<ComPtr<IImageFrame>> frames(kPictures);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kPictures; ++i) {
+            frames[i] = nullptr;
+            ASSERT_EQ(m_factory->CreateImageWithBits(sources[i].data(), kWidth, kHeight, kWidth * 4, true,
+                                                     frames[i].GetAddressOf()),
+                      0);
+        }
+    }
+    for (int i = 0; i < kPictures; ++i) {
+        SCOPED_TRACE(i);
+        OrvaTest::Readback back = Read(frames[i].Get());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) ASSERT_EQ(back.Pixel32(x, y), sources[i][size_t(y) * kWidth + x]) << x << "," << y;
     }
 }
 

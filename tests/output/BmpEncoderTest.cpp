@@ -56,7 +56,8 @@ TEST(BmpEncoder, WritesBottomUpBgraRowsForEachEightBitFormat) {
         {DXGI_FORMAT_B8G8R8A8_UNORM, 0, 1, 2, false},
         {DXGI_FORMAT_B8G8R8X8_UNORM, 0, 1, 2, true},
     };
-    const uint32_t width = 3, height = 2, pitch = 20;  // padded rows
+    // Padded rows, and wide enough for whole groups of four pixels and a tail.
+    const uint32_t width = 7, height = 2, pitch = 36;
     const std::vector<uint8_t> rows = Pattern(width, height, pitch);
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format);

@@ -281,6 +281,59 @@ TEST_F(CanvasCapture, ProgramsAreMadeAgainOnTheNewDeviceAfterAReset) {
     EXPECT_NEAR(double(ReadBitmap(image.Get()).At(1, 1) & 0xFF), ToneMapped(mid, 0) * 255.0, 3.0);
 }
 
+// Counts staging textures made through the device's table.
+int g_stagingMade = 0;
+using CreateTexture2DFunction = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*,
+                                                            const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**);
+CreateTexture2DFunction g_createTextureOriginal = nullptr;
+HRESULT STDMETHODCALLTYPE CountingCreateTexture2D(ID3D11Device* self, const D3D11_TEXTURE2D_DESC* desc,
+                                                  const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (desc->Usage == D3D11_USAGE_STAGING) ++g_stagingMade;
+    return g_createTextureOriginal(self, desc, data, texture);
+}
+
+// Captures one after another, each of a canvas drawn anew: one readback copy
+// per size, made again when the size changes, and every file holds the
+// picture of its own capture.
+TEST_F(CanvasCapture, ReadbackCopyIsKeptWhileTheSizeStays) {
+    ComPtr<ICanvas> small, large;
+    ASSERT_EQ(m_chain->CreateCanvas(7, 5, 0, small.GetAddressOf()), 0);
+    ASSERT_EQ(m_chain->CreateCanvas(33, 9, 0, large.GetAddressOf()), 0);
+    OrvaTest::VtablePatch patch(Device().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                reinterpret_cast<void*>(&CountingCreateTexture2D));
+    g_createTextureOriginal = patch.OriginalAs<CreateTexture2DFunction>();
+    const struct {
+        ICanvas* canvas;
+        int width, height;
+        uint32_t colour;  // 0x00BBGGRR, as Clear takes it
+        int stagingMade;  // so far
+    } steps[] = {
+        {small.Get(), 7, 5, 0x102030u, 1},  {small.Get(), 7, 5, 0x405060u, 1},  {small.Get(), 7, 5, 0x708090u, 1},
+        {large.Get(), 33, 9, 0xA0B0C0u, 2}, {large.Get(), 33, 9, 0x0000FFu, 2}, {small.Get(), 7, 5, 0xFF0000u, 3},
+    };
+    std::vector<ComPtr<IMemoryBuffer>> files;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << "x" << step.height << " " << std::hex << step.colour);
+        step.canvas->Clear(nullptr, step.colour);
+        int32_t result = -1;
+        files.push_back(Capture(step.canvas, &result));
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(g_stagingMade, step.stagingMade);
+    }
+    // Read only now: no later capture changed an earlier file.
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bitmap bitmap = ReadBitmap(files[i].Get());
+        ASSERT_EQ(bitmap.width, steps[i].width);
+        ASSERT_EQ(bitmap.height, steps[i].height);
+        const uint32_t expected = steps[i].colour | 0xFF000000u;
+        size_t wrong = 0;
+        for (uint32_t pixel : bitmap.rgba) wrong += pixel != expected;
+        EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_TRUE(Texts().empty());
+}
+
 // --- failures ------------------------------------------------------------------
 
 int32_t g_bufferResult = 0;
