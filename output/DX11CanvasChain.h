@@ -51,6 +51,7 @@ private:
     int32_t StatusWithoutSwapChain(const wchar_t* function) const;
     HWND Window() const;
     int32_t InternalEnableHdr10Output();
+    int32_t GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc);
     int32_t MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height, uint32_t tag,
                        ICanvas** canvas);
 
