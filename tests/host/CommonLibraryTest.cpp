@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "OrvaCommon.h"
 #include "frame/ComPtr.h"
+#include "tests/support/AllocationFault.h"
 
 using OrvaMediaAPI::Impl::ComPtr;
 using namespace OrvaPlayer::Common;
@@ -109,6 +118,113 @@ TEST(Attributes, IsSafeFromSeveralThreads) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(store->GetCount(), 4u);
+}
+
+// An object whose last release asks the store that held it a question, as
+// a host object that unregisters itself would.
+class AsksTheStoreWhenDestroyed final : public IUnknown {
+public:
+    explicit AsksTheStoreWhenDestroyed(IAttributes* store) : m_store(store) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_count; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG count = --m_count;
+        if (count == 0) {
+            m_store->HasKey(kKeyB);
+            delete this;
+        }
+        return count;
+    }
+
+private:
+    IAttributes* m_store;
+    std::atomic<ULONG> m_count{1};
+};
+
+// Runs `step` on a thread of its own and says whether it ended in time. A
+// step that deadlocks is left behind (the program ends through the kernel).
+bool EndsInTime(std::function<void()> step) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    std::thread([done, step] {
+        step();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+}
+
+TEST(Attributes, ReleasingAValueThatCallsBackIntoTheStoreDoesNotDeadlock) {
+    struct Case {
+        const char* name;
+        void (*drop)(IAttributes* store);
+    };
+    const Case cases[] = {
+        {"replaced by Set", [](IAttributes* store) { store->SetUINT32(kKeyA, 1); }},
+        {"deleted", [](IAttributes* store) { store->DeleteItem(kKeyA); }},
+        {"cleared", [](IAttributes* store) { store->Clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = NewStore();
+        auto* value = new AsksTheStoreWhenDestroyed(store.Get());
+        ASSERT_EQ(store->SetUnknown(kKeyA, value), 0);
+        value->Release();  // the store's reference is the last one
+        IAttributes* raw = store.Get();
+        ASSERT_TRUE(EndsInTime([raw, &c] { c.drop(raw); })) << "the store deadlocked";
+        EXPECT_EQ(store->GetCount(), std::string(c.name) == "replaced by Set" ? 1u : 0u);
+    }
+}
+
+// The library's own allocations fail; nothing it does may throw into the
+// caller, and the out-pointers say that nothing was made.
+TEST(CommonLibrary, AllocationFailureIsAnsweredNotThrown) {
+    HMODULE library = GetModuleHandleW(L"OrvaCommon.dll");
+    ASSERT_NE(library, nullptr);
+    ComPtr<IMemoryBufferFactory> factory;
+    CreateMemoryBufferFactory(factory.GetAddressOf(), nullptr);
+    ASSERT_TRUE(factory);
+    auto store = NewStore();
+    ASSERT_TRUE(store);
+    {
+        OrvaTest::AllocationFault fault(library, 64 * 1024);
+        ASSERT_TRUE(fault.Applied());
+        ComPtr<IMemoryBuffer> buffer;
+        EXPECT_EQ(factory->CreateBuffer(1 << 20, buffer.GetAddressOf()), static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(buffer);
+        std::vector<uint8_t> bytes(1 << 20, 7);
+        EXPECT_EQ(factory->CreateBufferWithData(bytes.data(), uint32_t(bytes.size()), buffer.GetAddressOf()),
+                  static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(buffer);
+        const std::wstring text(64 * 1024, L'x');
+        EXPECT_EQ(store->SetString(kKeyA, text.c_str()), static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(store->HasKey(kKeyA));
+        EXPECT_GT(fault.Refused(), 0u);
+    }
+    {
+        // Objects of a few words; the exception the runtime throws inside
+        // a nothrow new is larger and must still be made.
+        OrvaTest::AllocationFault fault(library, 8, 127);
+        IAttributes* attributes = reinterpret_cast<IAttributes*>(1);
+        CreateAttributes(&attributes);
+        EXPECT_EQ(attributes, nullptr);
+        IMemoryBufferFactory* none = reinterpret_cast<IMemoryBufferFactory*>(1);
+        CreateMemoryBufferFactory(&none, nullptr);
+        EXPECT_EQ(none, nullptr);
+    }
+    // Memory back: the same objects work.
+    ComPtr<IMemoryBuffer> buffer;
+    EXPECT_EQ(factory->CreateBuffer(1 << 20, buffer.GetAddressOf()), 0);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->GetSize(), 1u << 20);
+    EXPECT_EQ(buffer->GetData()[(1 << 20) - 1], 0);
+    EXPECT_EQ(store->SetString(kKeyA, L"back"), 0);
 }
 
 TEST(MemoryBufferFactory, BuffersCopyTheirBytes) {
