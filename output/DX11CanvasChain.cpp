@@ -11,6 +11,7 @@
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
 #include "frame/QuadDrawer.h"
+#include "frame/SlotBoundary.h"
 #include "frame/WindowsReleaseTable.h"
 #include "image/DX11Canvas.h"
 #include "output/CanvasFormats.h"
@@ -198,7 +199,21 @@ int32_t DX11CanvasChain::GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TE
     return 0;
 }
 
+// The slots that make canvases (each copies the logger holder) or capture
+// run inside the slot boundary.
 int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kBeginPresent).Run([&] { return _BeginPresent(canvas); });
+}
+
+int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kCreateCanvas).Run([&] { return _CreateCanvas(width, height, tag, canvas); });
+}
+
+int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kGetCurrentImage).Run([&] { return _GetCurrentImage(canvas, image); });
+}
+
+int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kBeginPresent);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kBeginPresent);
@@ -275,7 +290,7 @@ int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
     return 0;
 }
 
-int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
+int32_t DX11CanvasChain::_CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kCreateCanvas);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kCreateCanvas);
@@ -401,7 +416,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
 
 // --- capture -------------------------------------------------------------------
 
-int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
+int32_t DX11CanvasChain::_GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
     ORVA_GUARD(image != nullptr && *image == nullptr, kGetCurrentImage);
     // Only our own canvases are read: their fields are used directly.
     auto* source = OwnObject<DX11Canvas>(canvas);
