@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -148,38 +146,47 @@ private:
     std::atomic<ULONG> m_count{1};
 };
 
-// Runs `step` on a thread of its own and says whether it ended in time. A
-// step that deadlocks is left behind (the program ends through the kernel).
-bool EndsInTime(std::function<void()> step) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ended = done->get_future();
-    std::thread([done, step] {
-        step();
-        done->set_value();
-    }).detach();
-    return ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-}
-
 TEST(Attributes, ReleasingAValueThatCallsBackIntoTheStoreDoesNotDeadlock) {
     struct Case {
         const char* name;
         void (*drop)(IAttributes* store);
+        uint32_t itemsLeft;
     };
-    const Case cases[] = {
-        {"replaced by Set", [](IAttributes* store) { store->SetUINT32(kKeyA, 1); }},
-        {"deleted", [](IAttributes* store) { store->DeleteItem(kKeyA); }},
-        {"cleared", [](IAttributes* store) { store->Clear(); }},
+    static const Case cases[] = {
+        {"replaced by Set", [](IAttributes* store) { store->SetUINT32(kKeyA, 1); }, 1},
+        {"deleted", [](IAttributes* store) { store->DeleteItem(kKeyA); }, 0},
+        {"cleared", [](IAttributes* store) { store->Clear(); }, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto store = NewStore();
-        auto* value = new AsksTheStoreWhenDestroyed(store.Get());
-        ASSERT_EQ(store->SetUnknown(kKeyA, value), 0);
+    constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    std::vector<ComPtr<IAttributes>> stores;
+    for (size_t i = 0; i < kCases; ++i) {
+        stores.push_back(NewStore());
+        auto* value = new AsksTheStoreWhenDestroyed(stores.back().Get());
+        ASSERT_EQ(stores.back()->SetUnknown(kKeyA, value), 0);
         value->Release();  // the store's reference is the last one
-        IAttributes* raw = store.Get();
-        ASSERT_TRUE(EndsInTime([raw, &c] { c.drop(raw); })) << "the store deadlocked";
-        EXPECT_EQ(store->GetCount(), std::string(c.name) == "replaced by Set" ? 1u : 0u);
     }
+    // One thread drops the values one case after the other. A case that
+    // deadlocks leaves it behind (the program ends through the kernel); one
+    // that ends is joined, since a thread still exiting can hold up the
+    // start of the next one under Wine.
+    struct Progress {
+        std::vector<IAttributes*> stores;
+        std::atomic<size_t> done{0};
+    };
+    auto progress = std::make_shared<Progress>();
+    for (const auto& store : stores) progress->stores.push_back(store.Get());
+    std::thread worker([progress] {
+        for (size_t i = 0; i < progress->stores.size(); ++i) {
+            cases[i].drop(progress->stores[i]);
+            ++progress->done;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (progress->done.load() < kCases && std::chrono::steady_clock::now() < deadline) Sleep(5);
+    const size_t done = progress->done.load();
+    if (done == kCases) worker.join(); else worker.detach();
+    ASSERT_EQ(done, kCases) << "the store deadlocked: " << cases[done].name;
+    for (size_t i = 0; i < kCases; ++i) EXPECT_EQ(stores[i]->GetCount(), cases[i].itemsLeft) << cases[i].name;
 }
 
 // The library's own allocations fail; nothing it does may throw into the
