@@ -15,6 +15,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/OwnObject.h"
+#include "frame/SlotBoundary.h"
 #include "image/DX11ImageFactory.h"
 
 ORVA_SOURCE_FILE(L"DX11VideoFrameProcesser");
@@ -67,6 +68,10 @@ void* DX11VideoFrameProcesser::FindInterface(REFIID iid) {
 }
 
 int32_t DX11VideoFrameProcesser::SetSourceMediaType(IMediaType* type) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kSetSourceMediaType).Run([&] { return _SetSourceMediaType(type); });
+}
+
+int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     std::lock_guard<std::mutex> lock(m_lock);
     // Without a media type there is nothing to build from; the processer
     // stays as it was instead of losing a working converter.
@@ -200,6 +205,10 @@ int32_t DX11VideoFrameProcesser::GetNativeVideoSize(SIZE* native, SIZE* display)
 }
 
 int32_t DX11VideoFrameProcesser::ConvertToImageFrame(IVideoFrame* frame, IImageFrame** image) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kConvertToImageFrame).Run([&] { return _ConvertToImageFrame(frame, image); });
+}
+
+int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImageFrame** image) {
     ORVA_GUARD(frame != nullptr && image != nullptr, kConvertToImageFrame);
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_status < 0) {
@@ -257,6 +266,10 @@ void DX11VideoFrameProcesser::OnDeviceLost() {
 }
 
 void DX11VideoFrameProcesser::OnDeviceReset() {
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] { _OnDeviceReset(); });
+}
+
+void DX11VideoFrameProcesser::_OnDeviceReset() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_spMediaType) {
         m_status = CreateResource(m_spMediaType.Get());

@@ -46,6 +46,11 @@ protected:
 private:
     ~DX11VideoFrameProcesser() override = default;
 
+    // The slots' bodies, run inside the slot boundary.
+    int32_t _SetSourceMediaType(IMediaType* type);
+    int32_t _ConvertToImageFrame(IVideoFrame* frame, IImageFrame** image);
+    void _OnDeviceReset();
+
     // Called with m_lock held.
     int32_t CreateResource(IMediaType* type);
     // 0, or ERR_INVALID_ARGUMENT for a rotation beyond three quarter turns.

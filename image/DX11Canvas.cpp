@@ -4,6 +4,7 @@
 
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 
 ORVA_SOURCE_FILE(L"DX11Canvas");
@@ -42,6 +43,13 @@ SIZE* DX11Canvas::GetSize(SIZE* result) {
 }
 
 uint32_t DX11Canvas::GetTag() { return m_tag; }
+
+int32_t DX11Canvas::CheckDevice(ID3D11Device* device, const LoggerHolder& logger, const wchar_t* file, int32_t line,
+                                const wchar_t* function) const {
+    if (m_spDevice.Get() == device) return 0;
+    LogRecord(logger, LOG_ERROR).At(file, line, function) << "The canvas belongs to another device.";
+    return ERR_INVALID_ARGUMENT;
+}
 
 void DX11Canvas::Clear(const RECT* rect, uint32_t colour) {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -43,6 +43,12 @@ public:
     DXGI_FORMAT Format() const { return m_format; }
     void SetFormat(DXGI_FORMAT format) { m_format = format; }
 
+    // A canvas kept from before a device reset holds the old device's texture
+    // and view, which must not reach `device`'s context. Returns 0, or
+    // ERR_INVALID_ARGUMENT after a level 1 message of `function`.
+    int32_t CheckDevice(ID3D11Device* device, const LoggerHolder& logger, const wchar_t* file, int32_t line,
+                        const wchar_t* function) const;
+
 protected:
     void* FindInterface(REFIID iid) override;
 

@@ -11,6 +11,7 @@
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
 #include "frame/QuadDrawer.h"
+#include "frame/SlotBoundary.h"
 #include "frame/WindowsReleaseTable.h"
 #include "image/DX11Canvas.h"
 #include "output/CanvasFormats.h"
@@ -186,7 +187,33 @@ int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format,
     return 0;
 }
 
+// Back buffer 0 with its description; called inside the multithread lock.
+int32_t DX11CanvasChain::GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc) {
+    HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer->ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+            << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
+        return ERR_FAILED;
+    }
+    (*buffer)->GetDesc(desc);
+    return 0;
+}
+
+// The slots that make canvases (each copies the logger holder) or capture
+// run inside the slot boundary.
 int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kBeginPresent).Run([&] { return _BeginPresent(canvas); });
+}
+
+int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kCreateCanvas).Run([&] { return _CreateCanvas(width, height, tag, canvas); });
+}
+
+int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kGetCurrentImage).Run([&] { return _GetCurrentImage(canvas, image); });
+}
+
+int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kBeginPresent);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kBeginPresent);
@@ -205,13 +232,8 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
     D3D11_TEXTURE2D_DESC desc = {};
     {
         MultithreadLock lock(m_spContext.Get());
-        HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-                << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
-            return ERR_FAILED;
-        }
-        backBuffer->GetDesc(&desc);
+        int32_t qr = GetBackBuffer(&backBuffer, &desc);
+        if (qr < 0) return qr;
 
         const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10CanvasFormat : kSdrCanvasFormat;
         if (desc.Format != wanted || m_outputSwitchIncomplete) {
@@ -221,7 +243,7 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
                 // the next BeginPresent tries the switch again.
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "InternalEableHdr10Output failed.";
             }
-            hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+            HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
             if (FAILED(hr)) {
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "Get buffer failed.";
                 return ERR_FAILED;
@@ -231,12 +253,23 @@ int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
 
         if (static_cast<UINT>(width) != desc.Width || static_cast<UINT>(height) != desc.Height) {
             backBuffer = nullptr;
-            m_spSwapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
-            m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+            // DXGI refuses while the host still holds an earlier canvas. The
+            // frame then goes on at the buffers' old size, and the next
+            // BeginPresent tries again.
+            HRESULT hr = m_spSwapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
+            if (FAILED(hr)) {
+                ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+                    << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+            }
+            qr = GetBackBuffer(&backBuffer, &desc);
+            if (qr < 0) return qr;
         }
     }
 
-    return MakeCanvas(backBuffer.Get(), desc.Format, width, height, CANVAS_TAG_BACK_BUFFER, canvas);
+    // The canvas has the size of the buffer it draws into, which is the
+    // window's unless the resize was refused: placement follows the texture.
+    return MakeCanvas(backBuffer.Get(), desc.Format, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height),
+                      CANVAS_TAG_BACK_BUFFER, canvas);
 }
 
 int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
@@ -257,7 +290,7 @@ int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
     return 0;
 }
 
-int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
+int32_t DX11CanvasChain::_CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kCreateCanvas);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kCreateCanvas);
@@ -383,7 +416,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
 
 // --- capture -------------------------------------------------------------------
 
-int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
+int32_t DX11CanvasChain::_GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
     ORVA_GUARD(image != nullptr && *image == nullptr, kGetCurrentImage);
     // Only our own canvases are read: their fields are used directly.
     auto* source = OwnObject<DX11Canvas>(canvas);
@@ -397,12 +430,8 @@ int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IM
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas has no target texture.";
         return ERR_INVALID_ARGUMENT;
     }
-    if (source->Device() != m_spDevice.Get()) {
-        // A canvas kept from before a device reset: its texture cannot be
-        // copied on the new device.
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas belongs to another device.";
-        return ERR_INVALID_ARGUMENT;
-    }
+    const int32_t usable = source->CheckDevice(m_spDevice.Get(), m_logger, kOrvaSourceFile, __LINE__, kGetCurrentImage);
+    if (usable < 0) return usable;
     return m_capture.Capture(m_spDevice.Get(), m_spContext.Get(), texture.Get(), m_spMemoryBufferFactory.Get(), image);
 }
 

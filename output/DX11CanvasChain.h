@@ -46,11 +46,15 @@ protected:
 private:
     ~DX11CanvasChain() override;
 
+    int32_t _BeginPresent(ICanvas** canvas);
+    int32_t _CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas);
+    int32_t _GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image);
     int32_t CreateSwapChain();
     // Without a swap chain the status says why; it must then be a failure.
     int32_t StatusWithoutSwapChain(const wchar_t* function) const;
     HWND Window() const;
     int32_t InternalEnableHdr10Output();
+    int32_t GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc);
     int32_t MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height, uint32_t tag,
                        ICanvas** canvas);
 

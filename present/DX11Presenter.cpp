@@ -9,6 +9,7 @@
 #include "frame/LogRecord.h"
 #include "frame/OwnObject.h"
 #include "frame/QuadDrawer.h"
+#include "frame/SlotBoundary.h"
 #include "image/DX11Canvas.h"
 
 ORVA_SOURCE_FILE(L"DX11Presenter");
@@ -22,12 +23,14 @@ constexpr const wchar_t* kConstructor = L"OrvaMediaAPI::Impl::DX11Presenter::DX1
 constexpr const wchar_t* kSetInputFrame = L"OrvaMediaAPI::Impl::DX11Presenter::SetInputFrame";
 constexpr const wchar_t* kGetInputFrame = L"OrvaMediaAPI::Impl::DX11Presenter::GetInputFrame";
 constexpr const wchar_t* kPaint = L"OrvaMediaAPI::Impl::DX11Presenter::Paint";
+constexpr const wchar_t* kOnDeviceLost = L"OrvaMediaAPI::Impl::DX11Presenter::OnDeviceLost";
 constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11Presenter::OnDeviceReset";
 constexpr const wchar_t* kAddImageEffect = L"OrvaMediaAPI::Impl::DX11Presenter::AddImageEffect";
 constexpr const wchar_t* kSetDisplayMode = L"OrvaMediaAPI::Impl::DX11Presenter::SetDisplayMode";
 constexpr const wchar_t* kSetRotation = L"OrvaMediaAPI::Impl::DX11Presenter::SetRotation";
 constexpr const wchar_t* kGetDisplayRect = L"OrvaMediaAPI::Impl::DX11Presenter::GetDisplayRect";
 constexpr const wchar_t* kAddMosaicArea = L"OrvaMediaAPI::Impl::DX11Presenter::AddMosaicArea";
+constexpr const wchar_t* kEnableSuperResolution = L"OrvaMediaAPI::Impl::DX11Presenter::EnableSuperResolution";
 
 bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
 
@@ -87,14 +90,16 @@ void* DX11Presenter::FindInterface(REFIID iid) {
 // --- Input frames -------------------------------------------------------------
 
 int32_t DX11Presenter::SetInputFrame(IImageFrameSource* source, uint32_t invalidateFlags) {
-    {
-        std::lock_guard<std::mutex> input(m_inputLock);
-        if (m_framePending) ORVA_LOG(m_logger, LOG_INFO, kSetInputFrame) << "Drop frame.";
-        m_framePending = true;
-        if (source != m_spFrameSource.Get()) m_spFrameSource = source;
-    }
-    m_spInvalidateSink->Invalidate(invalidateFlags);
-    return 0;
+    return ORVA_SLOT_BOUNDARY(m_logger, kSetInputFrame).Run([&] {
+        {
+            std::lock_guard<std::mutex> input(m_inputLock);
+            if (m_framePending) ORVA_LOG(m_logger, LOG_INFO, kSetInputFrame) << "Drop frame.";
+            m_framePending = true;
+            if (source != m_spFrameSource.Get()) m_spFrameSource = source;
+        }
+        m_spInvalidateSink->Invalidate(invalidateFlags);
+        return 0;
+    });
 }
 
 int32_t DX11Presenter::GetInputFrame(ComPtr<IImageFrame>* frame) {
@@ -127,6 +132,10 @@ int32_t DX11Presenter::ClearInputFrame() {
 // --- Painting -----------------------------------------------------------------
 
 int32_t DX11Presenter::Paint(ICanvas* canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kPaint).Run([&] { return _Paint(canvas); });
+}
+
+int32_t DX11Presenter::_Paint(ICanvas* canvas) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_device.Device()) return 0;
 
@@ -135,8 +144,11 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
 
     DX11Canvas* target = OwnObject<DX11Canvas>(canvas);
     ORVA_GUARD(target != nullptr, kPaint);
+    // Before anything is bound: a canvas from before a device reset would put
+    // the old device's view on the new device's context.
+    int32_t qr = target->CheckDevice(m_device.Device(), m_logger, kOrvaSourceFile, __LINE__, kPaint);
+    if (qr < 0) return qr;
     Picture picture;
-    int32_t qr = 0;
     picture.texture = TextureOf(input.Get(), &qr);
     ORVA_GUARD(picture.texture != nullptr, kPaint);
     // A frame left from before a device reset cannot be drawn; showing the
@@ -399,6 +411,10 @@ void DX11Presenter::DrawIntoCanvas(DX11Canvas* canvas, const Placement& placemen
 // --- Device events ------------------------------------------------------------
 
 void DX11Presenter::OnDeviceLost() {
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceLost).RunWithoutResult([&] { _OnDeviceLost(); });
+}
+
+void DX11Presenter::_OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_effects.OnDeviceLost();
     m_passes.Release();
@@ -418,6 +434,10 @@ void DX11Presenter::OnDeviceLost() {
 }
 
 void DX11Presenter::OnDeviceReset() {
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] { _OnDeviceReset(); });
+}
+
+void DX11Presenter::_OnDeviceReset() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_effects.OnDeviceReset();
     ComPtr<ID3D11Device> device;
@@ -436,6 +456,10 @@ int32_t DX11Presenter::SetAlphaBlend(uint32_t enable) {
 }
 
 int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kAddImageEffect).Run([&] { return _AddImageEffect(index, effect); });
+}
+
+int32_t DX11Presenter::_AddImageEffect(int32_t index, IImageEffect* effect) {
     std::unique_lock<std::mutex> guard(m_lock);
     if (!effect) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "pEffect is null";
@@ -456,6 +480,8 @@ int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "index out of range: " << index;
         return ERR_INVALID_ARGUMENT;
     }
+    // Room first: once the effect is initialised, storing it must not fail.
+    m_effects.Reserve(index);
     int32_t qr = effect->Initialize(m_spVideoDevice.Get());
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "pEffect->Initialize failed: qr = " << qr;
@@ -489,29 +515,33 @@ int32_t DX11Presenter::GetService(REFGUID service, REFIID riid, void** object) {
 }
 
 int32_t DX11Presenter::SetDisplayMode(uint32_t mode) {
-    // Unknown modes have no placement; refuse them and keep the current one.
-    if (!IsValidDisplayMode(mode)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSetDisplayMode) << "Invalid display mode: " << mode;
-        return ERR_INVALID_ARGUMENT;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_settings.displayMode = mode;
-    }
-    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    return ORVA_SLOT_BOUNDARY(m_logger, kSetDisplayMode).Run([&]() -> int32_t {
+        // Unknown modes have no placement; refuse them and keep the current one.
+        if (!IsValidDisplayMode(mode)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kSetDisplayMode) << "Invalid display mode: " << mode;
+            return ERR_INVALID_ARGUMENT;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_settings.displayMode = mode;
+        }
+        return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    });
 }
 
 int32_t DX11Presenter::SetRotation(uint32_t rotation) {
-    // Only quarter turns 0 to 3 exist; refuse the rest and keep the current one.
-    if (rotation > ROTATION_270) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSetRotation) << "Invalid rotation: " << rotation;
-        return ERR_INVALID_ARGUMENT;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_settings.rotation = rotation;
-    }
-    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    return ORVA_SLOT_BOUNDARY(m_logger, kSetRotation).Run([&]() -> int32_t {
+        // Only quarter turns 0 to 3 exist; refuse the rest and keep the current one.
+        if (rotation > ROTATION_270) {
+            ORVA_LOG(m_logger, LOG_ERROR, kSetRotation) << "Invalid rotation: " << rotation;
+            return ERR_INVALID_ARGUMENT;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_settings.rotation = rotation;
+        }
+        return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    });
 }
 
 int32_t DX11Presenter::SetMirror(uint32_t enable) {
@@ -531,32 +561,36 @@ int32_t DX11Presenter::SetFlip(uint32_t enable) {
 }
 
 int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight, RECT* rect) {
-    if (!rect) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "rect is null";
-        return 0;
-    }
-    if (canvasWidth < 0 || canvasHeight < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "Invalid canvas size: " << canvasWidth << " x " << canvasHeight;
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(m_lock);
-    ComPtr<IImageFrame> input;
-    if (GetInputFrame(&input) < 0 || !input) return 0;
-    int32_t numerator = 0, denominator = 0;
-    input->GetAspectRatio(&numerator, &denominator);
-    const SIZE pictureSize = GetDisplaySize(input->GetSize(), numerator, denominator, input->GetRotation());
-    // A picture without area has no place. A canvas without area (a minimised
-    // window) is answered with its empty centred rectangle.
-    if (pictureSize.cx <= 0 || pictureSize.cy == 0) return 0;
-    *rect = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_settings.displayMode);
-    return 1;
+    return ORVA_SLOT_BOUNDARY(m_logger, kGetDisplayRect).RunAnswering(0, [&]() -> int32_t {
+        if (!rect) {
+            ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "rect is null";
+            return 0;
+        }
+        if (canvasWidth < 0 || canvasHeight < 0) {
+            ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "Invalid canvas size: " << canvasWidth << " x " << canvasHeight;
+            return 0;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        ComPtr<IImageFrame> input;
+        if (GetInputFrame(&input) < 0 || !input) return 0;
+        int32_t numerator = 0, denominator = 0;
+        input->GetAspectRatio(&numerator, &denominator);
+        const SIZE pictureSize = GetDisplaySize(input->GetSize(), numerator, denominator, input->GetRotation());
+        // A picture without area has no place. A canvas without area (a minimised
+        // window) is answered with its empty centred rectangle.
+        if (pictureSize.cx <= 0 || pictureSize.cy == 0) return 0;
+        *rect = PlacePicture(SIZE{canvasWidth, canvasHeight}, pictureSize, m_settings.displayMode);
+        return 1;
+    });
 }
 
 // Takes the lock, unlike the other switches that need none: setting the
 // stage up must not overlap a paint that runs it.
 int32_t DX11Presenter::EnableSuperResolution(uint32_t enable) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_stages.EnableSuperResolution(enable != 0, m_spOutputFrame.Get());
+    return ORVA_SLOT_BOUNDARY(m_logger, kEnableSuperResolution).RunAnswering(0, [&]() -> int32_t {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_stages.EnableSuperResolution(enable != 0, m_spOutputFrame.Get());
+    });
 }
 
 int32_t DX11Presenter::SetAutoEnhance(uint32_t enable, uint32_t animate, IAutoEnhanceCallback* companion) {
@@ -568,15 +602,17 @@ int32_t DX11Presenter::SetAutoEnhance(uint32_t enable, uint32_t animate, IAutoEn
 }
 
 int32_t DX11Presenter::AddMosaicArea(const RECT* area) {
-    if (!area) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAddMosaicArea) << "area is null";
-        return ERR_INVALID_ARGUMENT;
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stages.AddMosaicArea(*area);
-    }
-    return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    return ORVA_SLOT_BOUNDARY(m_logger, kAddMosaicArea).Run([&]() -> int32_t {
+        if (!area) {
+            ORVA_LOG(m_logger, LOG_ERROR, kAddMosaicArea) << "area is null";
+            return ERR_INVALID_ARGUMENT;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stages.AddMosaicArea(*area);
+        }
+        return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
+    });
 }
 
 int32_t DX11Presenter::ClearMosaicAreas() {

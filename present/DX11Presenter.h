@@ -67,6 +67,12 @@ protected:
     void* FindInterface(REFIID iid) override;
 
 private:
+    // The slots' bodies, run inside the slot boundary.
+    int32_t _Paint(ICanvas* canvas);
+    int32_t _AddImageEffect(int32_t index, IImageEffect* effect);
+    void _OnDeviceLost();
+    void _OnDeviceReset();
+
     // The texture Paint draws from at each step, with its description.
     struct Picture {
         ComPtr<ID3D11Texture2D> texture;

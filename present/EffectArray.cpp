@@ -16,6 +16,12 @@ bool EffectArray::IsOccupied(int32_t index) const {
     return index >= 0 && index < static_cast<int32_t>(m_effects.size()) && m_effects[static_cast<size_t>(index)];
 }
 
+void EffectArray::Reserve(int32_t index) {
+    const size_t needed =
+        index < 0 ? m_effects.size() + 1 : std::max(m_effects.size(), static_cast<size_t>(index) + 1);
+    if (needed > m_effects.capacity()) m_effects.reserve(std::max(needed, m_effects.capacity() * 2));
+}
+
 void EffectArray::Put(int32_t index, ComPtr<IImageEffect> effect) {
     if (index < 0) {
         m_effects.push_back(std::move(effect));

@@ -30,6 +30,9 @@ public:
     bool Contains(IImageEffect* effect) const;
     // An effect is held at this index.
     bool IsOccupied(int32_t index) const;
+    // Room for a Put at `index`, so that the Put after an effect's Initialize
+    // cannot fail. Throws std::bad_alloc as the vector does; nothing changes then.
+    void Reserve(int32_t index);
     // A negative index appends; a larger one grows the array with null entries.
     void Put(int32_t index, ComPtr<IImageEffect> effect);
     // Empties the first entry holding the effect.

@@ -1,6 +1,7 @@
 #include "host/common/AttributeStore.h"
 
 #include <cwchar>
+#include <new>
 
 namespace OrvaPlayer::Common {
 
@@ -8,6 +9,18 @@ namespace {
 constexpr int32_t kNotFound = static_cast<int32_t>(0xC00D36E6);    // no such key
 constexpr int32_t kWrongType = static_cast<int32_t>(0xC00D36E7);   // key holds another type
 constexpr int32_t kSmallBuffer = static_cast<int32_t>(0x8007007A); // string does not fit
+
+// No exception leaves a slot: an allocation that fails is E_OUTOFMEMORY.
+template <class Body>
+int32_t WithoutThrowing(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
 }  // namespace
 
 AttributeStore::Item* AttributeStore::Find(REFGUID key) {
@@ -18,13 +31,17 @@ AttributeStore::Item* AttributeStore::Find(REFGUID key) {
 }
 
 int32_t AttributeStore::Set(REFGUID key, Value value) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (Item* item = Find(key)) {
-        item->value = std::move(value);
-    } else {
-        m_items.push_back(Item{key, std::move(value)});
-    }
-    return 0;
+    return WithoutThrowing([&] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (Item* item = Find(key)) {
+            // `value` takes the replaced one, released after the lock: its
+            // release may call back into this store.
+            std::swap(item->value, value);
+        } else {
+            m_items.push_back(Item{key, std::move(value)});
+        }
+        return 0;
+    });
 }
 
 template <class T>
@@ -47,7 +64,7 @@ int32_t AttributeStore::SetGUID(REFGUID key, REFGUID value) { return Set(key, GU
 
 int32_t AttributeStore::SetString(REFGUID key, const wchar_t* value) {
     if (!value) return E_POINTER;
-    return Set(key, std::wstring(value));
+    return WithoutThrowing([&] { return Set(key, std::wstring(value)); });
 }
 
 int32_t AttributeStore::SetUnknown(REFGUID key, IUnknown* value) {
@@ -79,7 +96,7 @@ int32_t AttributeStore::GetUnknown(REFGUID key, REFIID iid, void** value) {
 
 int32_t AttributeStore::GetString(REFGUID key, wchar_t* buffer, uint32_t capacity, uint32_t* length) {
     std::wstring text;
-    int32_t result = Get(key, &text);
+    int32_t result = WithoutThrowing([&] { return Get(key, &text); });
     if (result < 0) return result;
     if (length) *length = static_cast<uint32_t>(text.size());
     if (!buffer) return 0;
@@ -94,9 +111,11 @@ bool AttributeStore::HasKey(REFGUID key) {
 }
 
 int32_t AttributeStore::DeleteItem(REFGUID key) {
+    Value removed;  // released after the lock, as in Set
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         if (IsEqualGUID(it->key, key)) {
+            removed = std::move(it->value);
             m_items.erase(it);
             return 0;
         }
@@ -122,10 +141,12 @@ int32_t AttributeStore::CopyTo(IAttributes* destination) {
     if (!destination) return E_POINTER;
     if (destination == this) return 0;
     std::vector<Item> items;
-    {
+    const int32_t copied = WithoutThrowing([&] {
         std::lock_guard<std::mutex> guard(m_lock);
         items = m_items;
-    }
+        return 0;
+    });
+    if (copied < 0) return copied;
     for (const Item& item : items) {
         int32_t result = std::visit(
             [&](const auto& value) -> int32_t {

@@ -43,9 +43,16 @@ private:
         IUnknown* p = nullptr;
         explicit UnknownRef(IUnknown* q) : p(q) { if (p) p->AddRef(); }
         UnknownRef(const UnknownRef& o) : p(o.p) { if (p) p->AddRef(); }
+        // Moves hand the reference over without touching the object, so
+        // values can leave the store's lock before anything is released.
+        UnknownRef(UnknownRef&& o) noexcept : p(o.p) { o.p = nullptr; }
         UnknownRef& operator=(const UnknownRef& o) {
             UnknownRef copy(o);
             std::swap(p, copy.p);
+            return *this;
+        }
+        UnknownRef& operator=(UnknownRef&& o) noexcept {
+            std::swap(p, o.p);
             return *this;
         }
         ~UnknownRef() { if (p) p->Release(); }

@@ -1,6 +1,8 @@
 #include "host/common/MemoryBuffer.h"
 
+#include <cstring>
 #include <mutex>
+#include <new>
 
 namespace OrvaPlayer::Common {
 
@@ -10,32 +12,49 @@ namespace {
 // several times the copy into them; a capture makes buffers of one size again
 // and again. Only a block at most twice the size asked for is taken, so a
 // small buffer never holds a large block.
-constexpr size_t kSpareMinimum = size_t(1) << 20;
+constexpr uint32_t kSpareMinimum = uint32_t(1) << 20;
 std::mutex g_spareLock;
-std::vector<uint8_t> g_spare;
+std::unique_ptr<uint8_t[]> g_spare;
+uint32_t g_spareCapacity = 0;
 
-std::vector<uint8_t> TakeSpare(uint32_t size) {
-    std::vector<uint8_t> storage;
+std::unique_ptr<uint8_t[]> TakeSpare(uint32_t size, uint32_t& capacity) {
+    std::unique_ptr<uint8_t[]> storage;
     if (size < kSpareMinimum) return storage;
     std::lock_guard<std::mutex> lock(g_spareLock);
-    if (g_spare.capacity() >= size && g_spare.capacity() / 2 <= size) storage.swap(g_spare);
+    if (g_spare && g_spareCapacity >= size && g_spareCapacity / 2 <= size) {
+        storage = std::move(g_spare);
+        capacity = g_spareCapacity;
+        g_spareCapacity = 0;
+    }
     return storage;
 }
 }  // namespace
 
-MemoryBuffer::MemoryBuffer(const void* data, uint32_t size) : m_bytes(TakeSpare(size)) {
+MemoryBuffer* MemoryBuffer::Create(const void* data, uint32_t size) {
+    uint32_t capacity = size;
+    std::unique_ptr<uint8_t[]> bytes = TakeSpare(size, capacity);
+    if (!bytes && size) {
+        bytes.reset(new (std::nothrow) uint8_t[size]);
+        if (!bytes) return nullptr;
+    }
     // Copied straight in: zero-filling first would write every byte twice.
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (bytes)
-        m_bytes.assign(bytes, bytes + size);
-    else
-        m_bytes.assign(size, 0);
+    if (size) {
+        if (data) {
+            std::memcpy(bytes.get(), data, size);
+        } else {
+            std::memset(bytes.get(), 0, size);
+        }
+    }
+    return new (std::nothrow) MemoryBuffer(std::move(bytes), size, capacity);
 }
 
 MemoryBuffer::~MemoryBuffer() {
-    if (m_bytes.capacity() < kSpareMinimum) return;
+    if (m_capacity < kSpareMinimum) return;
+    std::unique_ptr<uint8_t[]> older;  // freed after the lock
     std::lock_guard<std::mutex> lock(g_spareLock);
-    g_spare.swap(m_bytes);
+    older = std::move(g_spare);
+    g_spare = std::move(m_bytes);
+    g_spareCapacity = m_capacity;
 }
 
 }  // namespace OrvaPlayer::Common

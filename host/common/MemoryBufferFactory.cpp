@@ -1,7 +1,5 @@
 #include "host/common/MemoryBufferFactory.h"
 
-#include <new>
-
 #include "host/common/MemoryBuffer.h"
 
 namespace OrvaPlayer::Common {
@@ -19,7 +17,7 @@ int32_t MemoryBufferFactory::CreateBufferWithData(const void* data, uint32_t siz
     if (!buffer) return E_POINTER;
     *buffer = nullptr;
     // Null data with a size gives a zero-filled buffer (CreateBuffer).
-    MemoryBuffer* created = new (std::nothrow) MemoryBuffer(data, size);
+    MemoryBuffer* created = MemoryBuffer::Create(data, size);
     if (!created) return E_OUTOFMEMORY;
     *buffer = created;
     return 0;

@@ -11,6 +11,7 @@
 #include "OrvaResultCodes.h"
 #include "convert/VideoTypeReader.h"
 #include "tests/convert/ProcesserFixture.h"
+#include "tests/support/AllocationFault.h"
 
 using namespace OrvaMediaAPI;
 using OrvaTest::ComPtr;
@@ -222,6 +223,36 @@ TEST_F(ProcesserMediaType, ANullTypeIsRefusedAndChangesNothing) {
         HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 32, 16));
     ComPtr<IImageFrame> image;
     EXPECT_EQ(Convert(frame.Get(), &image), 0);
+    EXPECT_TRUE(image);
+}
+
+// The converter a type needs copies the processer's log prefix. When the
+// module cannot get the memory for it, the type is answered with out of
+// memory instead of an exception thrown into the host, and taken once
+// memory is back.
+TEST_F(ProcesserMediaType, TypeWhoseConverterCannotBeMadeAnswersOutOfMemory) {
+    const std::wstring prefix(16 * 1024, L'p');
+    OrvaTest::HostLogging logging(3, prefix.c_str());
+    ComPtr<IVideoFrameProcesser> processer;
+    ASSERT_EQ(OrvaTest::ModuleFactory()->CreateVideoFrameProcesser(m_device.Get(), logging.Attributes(),
+                                                                   processer.GetAddressOf()),
+              0);
+    ComPtr<HostMediaType> type = MediaType(MEDIASUBTYPE_YV12, 64, 32);
+    {
+        OrvaTest::AllocationFault fault(OrvaTest::RendererModule(), 8 * 1024);
+        ASSERT_TRUE(fault.Applied());
+        EXPECT_EQ(processer->SetSourceMediaType(type.Get()), ERR_OUT_OF_MEMORY);
+        EXPECT_GT(fault.Refused(), 0u);
+    }
+    ASSERT_EQ(processer->SetSourceMediaType(type.Get()), 0);
+    SIZE native = {};
+    EXPECT_EQ(processer->GetNativeVideoSize(&native, nullptr), 0);
+    EXPECT_EQ(native.cx, 64);
+    EXPECT_EQ(native.cy, 32);
+    ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(
+        HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 64, 32));
+    ComPtr<IImageFrame> image;
+    EXPECT_EQ(processer->ConvertToImageFrame(frame.Get(), image.GetAddressOf()), 0);
     EXPECT_TRUE(image);
 }
 

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "OrvaCommon.h"
 #include "frame/ComPtr.h"
+#include "tests/support/AllocationFault.h"
 
 using OrvaMediaAPI::Impl::ComPtr;
 using namespace OrvaPlayer::Common;
@@ -110,6 +117,122 @@ TEST(Attributes, IsSafeFromSeveralThreads) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(store->GetCount(), 4u);
+}
+
+// An object whose last release asks the store that held it a question, as
+// a host object that unregisters itself would.
+class AsksTheStoreWhenDestroyed final : public IUnknown {
+public:
+    explicit AsksTheStoreWhenDestroyed(IAttributes* store) : m_store(store) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!IsEqualGUID(iid, IID_IUnknown)) return E_NOINTERFACE;
+        *object = this;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_count; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG count = --m_count;
+        if (count == 0) {
+            m_store->HasKey(kKeyB);
+            delete this;
+        }
+        return count;
+    }
+
+private:
+    IAttributes* m_store;
+    std::atomic<ULONG> m_count{1};
+};
+
+TEST(Attributes, ReleasingAValueThatCallsBackIntoTheStoreDoesNotDeadlock) {
+    struct Case {
+        const char* name;
+        void (*drop)(IAttributes* store);
+        uint32_t itemsLeft;
+    };
+    static const Case cases[] = {
+        {"replaced by Set", [](IAttributes* store) { store->SetUINT32(kKeyA, 1); }, 1},
+        {"deleted", [](IAttributes* store) { store->DeleteItem(kKeyA); }, 0},
+        {"cleared", [](IAttributes* store) { store->Clear(); }, 0},
+    };
+    constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    std::vector<ComPtr<IAttributes>> stores;
+    for (size_t i = 0; i < kCases; ++i) {
+        stores.push_back(NewStore());
+        auto* value = new AsksTheStoreWhenDestroyed(stores.back().Get());
+        ASSERT_EQ(stores.back()->SetUnknown(kKeyA, value), 0);
+        value->Release();  // the store's reference is the last one
+    }
+    // One thread drops the values one case after the other. A case that
+    // deadlocks leaves it behind (the program ends through the kernel); one
+    // that ends is joined, since a thread still exiting can hold up the
+    // start of the next one under Wine.
+    struct Progress {
+        std::vector<IAttributes*> stores;
+        std::atomic<size_t> done{0};
+    };
+    auto progress = std::make_shared<Progress>();
+    for (const auto& store : stores) progress->stores.push_back(store.Get());
+    std::thread worker([progress] {
+        for (size_t i = 0; i < progress->stores.size(); ++i) {
+            cases[i].drop(progress->stores[i]);
+            ++progress->done;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (progress->done.load() < kCases && std::chrono::steady_clock::now() < deadline) Sleep(5);
+    const size_t done = progress->done.load();
+    if (done == kCases) worker.join(); else worker.detach();
+    ASSERT_EQ(done, kCases) << "the store deadlocked: " << cases[done].name;
+    for (size_t i = 0; i < kCases; ++i) EXPECT_EQ(stores[i]->GetCount(), cases[i].itemsLeft) << cases[i].name;
+}
+
+// The library's own allocations fail; nothing it does may throw into the
+// caller, and the out-pointers say that nothing was made.
+TEST(CommonLibrary, AllocationFailureIsAnsweredNotThrown) {
+    HMODULE library = GetModuleHandleW(L"OrvaCommon.dll");
+    ASSERT_NE(library, nullptr);
+    ComPtr<IMemoryBufferFactory> factory;
+    CreateMemoryBufferFactory(factory.GetAddressOf(), nullptr);
+    ASSERT_TRUE(factory);
+    auto store = NewStore();
+    ASSERT_TRUE(store);
+    {
+        OrvaTest::AllocationFault fault(library, 64 * 1024);
+        ASSERT_TRUE(fault.Applied());
+        ComPtr<IMemoryBuffer> buffer;
+        EXPECT_EQ(factory->CreateBuffer(1 << 20, buffer.GetAddressOf()), static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(buffer);
+        std::vector<uint8_t> bytes(1 << 20, 7);
+        EXPECT_EQ(factory->CreateBufferWithData(bytes.data(), uint32_t(bytes.size()), buffer.GetAddressOf()),
+                  static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(buffer);
+        const std::wstring text(64 * 1024, L'x');
+        EXPECT_EQ(store->SetString(kKeyA, text.c_str()), static_cast<int32_t>(E_OUTOFMEMORY));
+        EXPECT_FALSE(store->HasKey(kKeyA));
+        EXPECT_GT(fault.Refused(), 0u);
+    }
+    {
+        // Objects of a few words; the exception the runtime throws inside
+        // a nothrow new is larger and must still be made.
+        OrvaTest::AllocationFault fault(library, 8, 127);
+        IAttributes* attributes = reinterpret_cast<IAttributes*>(1);
+        CreateAttributes(&attributes);
+        EXPECT_EQ(attributes, nullptr);
+        IMemoryBufferFactory* none = reinterpret_cast<IMemoryBufferFactory*>(1);
+        CreateMemoryBufferFactory(&none, nullptr);
+        EXPECT_EQ(none, nullptr);
+    }
+    // Memory back: the same objects work.
+    ComPtr<IMemoryBuffer> buffer;
+    EXPECT_EQ(factory->CreateBuffer(1 << 20, buffer.GetAddressOf()), 0);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->GetSize(), 1u << 20);
+    EXPECT_EQ(buffer->GetData()[(1 << 20) - 1], 0);
+    EXPECT_EQ(store->SetString(kKeyA, L"back"), 0);
 }
 
 TEST(MemoryBufferFactory, BuffersCopyTheirBytes) {

@@ -2,12 +2,15 @@
 // real window, across resizes, an HDR10 request, a device loss and captures.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ICanvasChain.h"
 #include "IVideoDevice.h"
 #include "OrvaResultCodes.h"
 #include "VideoDeviceFactory.h"
 #include "frame/ComPtr.h"
 #include "host/objects/HostWindow.h"
+#include "tests/support/AllocationFault.h"
 #include "tests/support/HostLogging.h"
 
 using namespace OrvaMediaAPI;
@@ -85,6 +88,39 @@ TEST(FactoryCanvasChain, HostPresentsResizesSwitchesSurvivesALossAndCaptures) {
     window.Minimize();
     EXPECT_EQ(chain->BeginPresent(canvas.GetAddressOf()), QR_NO_AREA);
     EXPECT_FALSE(canvas);
+}
+
+// Each canvas copies the chain's log prefix. When the module cannot get the
+// memory for it, the call answers out of memory (no canvas, nothing thrown
+// into the host), and the next call with memory back works.
+TEST(FactoryCanvasChain, CanvasThatCannotBeMadeAnswersOutOfMemory) {
+    VideoDeviceFactory* factory = ModuleFactory();
+    ASSERT_NE(factory, nullptr);
+    OrvaPlayer::Host::HostWindow window(320, 200);
+    const std::wstring prefix(16 * 1024, L'p');
+    OrvaTest::HostLogging logging(3, prefix.c_str());
+    ComPtr<IVideoDevice> device;
+    ASSERT_EQ(factory->CreateVideoDevice(window.Handle64(), nullptr, device.GetAddressOf()), 0);
+    ComPtr<ICanvasChain> chain;
+    ASSERT_EQ(factory->CreateCanvasChain(device.Get(), logging.Attributes(), chain.GetAddressOf()), 0);
+    for (bool backBuffer : {true, false}) {
+        SCOPED_TRACE(backBuffer ? "BeginPresent" : "CreateCanvas");
+        ComPtr<ICanvas> canvas;
+        {
+            OrvaTest::AllocationFault fault(OrvaTest::RendererModule(), 8 * 1024);
+            ASSERT_TRUE(fault.Applied());
+            EXPECT_EQ(backBuffer ? chain->BeginPresent(canvas.GetAddressOf())
+                                 : chain->CreateCanvas(64, 64, 1, canvas.GetAddressOf()),
+                      ERR_OUT_OF_MEMORY);
+            EXPECT_GT(fault.Refused(), 0u);
+        }
+        EXPECT_FALSE(canvas);
+        EXPECT_EQ(backBuffer ? chain->BeginPresent(canvas.GetAddressOf())
+                             : chain->CreateCanvas(64, 64, 1, canvas.GetAddressOf()),
+                  0);
+        ASSERT_TRUE(canvas);
+        if (backBuffer) EXPECT_EQ(chain->EndPresent(canvas.Get()), 0);
+    }
 }
 
 }  // namespace

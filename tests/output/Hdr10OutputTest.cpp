@@ -84,6 +84,8 @@ protected:
         if (!canvas) return DXGI_FORMAT_UNKNOWN;
         const D3D11_TEXTURE2D_DESC desc = TargetDesc(canvas.Get());
         EXPECT_EQ(Dx11(canvas.Get())->Format(), desc.Format);
+        EXPECT_EQ(canvas->GetSize().cx, LONG(desc.Width));
+        EXPECT_EQ(canvas->GetSize().cy, LONG(desc.Height));
         if (size) *size = SIZE{LONG(desc.Width), LONG(desc.Height)};
         EXPECT_EQ(m_chain->EndPresent(canvas.Get()), 0);
         return desc.Format;
@@ -305,6 +307,39 @@ TEST_F(Hdr10Output, FailedSwitchesGoOnInTheCurrentFormatAndRetry) {
     }
 }
 
+// A canvas the host still holds keeps the swap chain from re-creating its
+// buffers, for the switch and for the window's new size alike: each frame
+// goes on in the buffer as it is (format and size), until the canvas is let go.
+TEST_F(Hdr10Output, HeldCanvasDefersTheSwitchAndTheResizeToTheFirstFrameWithoutIt) {
+    Answer();
+    ComPtr<ICanvas> held = Begin();
+    ASSERT_TRUE(held);
+    ASSERT_EQ(m_chain->EndPresent(held.Get()), 0);
+    m_chain->EnableHdr10Output(true);
+    m_window.SetClientSize(640, 360);
+    m_logging.Logger().ClearMessages();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        SIZE size = {};
+        EXPECT_EQ(Frame(&size), DXGI_FORMAT_R8G8B8A8_UNORM);
+        EXPECT_EQ(size.cx, kWidth);
+        EXPECT_EQ(size.cy, kHeight);
+    }
+    EXPECT_EQ(Count(L"ResizeBuffers failed."), 2u);
+    EXPECT_EQ(Count(kSwitchFailed), 2u);
+    size_t resizes = 0;
+    for (const std::wstring& text : Texts()) resizes += text.rfind(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x", 0) == 0;
+    EXPECT_EQ(resizes, 2u);
+
+    held = nullptr;
+    m_logging.Logger().ClearMessages();
+    SIZE size = {};
+    EXPECT_EQ(Frame(&size), DXGI_FORMAT_R10G10B10A2_UNORM);
+    EXPECT_EQ(size.cx, 640);
+    EXPECT_EQ(size.cy, 360);
+    EXPECT_EQ(Count(kSwitchFailed), 0u);
+}
+
 // GetBuffer (slot 9) of every swap chain fails at its n-th call.
 int g_getBufferCalls = 0;
 int g_getBufferFailsAt = 0;
@@ -330,6 +365,9 @@ TEST_F(Hdr10Output, BackBufferThatCannotBeFetchedFailsTheFrame) {
         {"first fetch", false, false, 1, {L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x887A0001\r\n"},
          DXGI_FORMAT_R8G8B8A8_UNORM},
         {"after a switch", true, false, 2, {L"Get buffer failed."}, DXGI_FORMAT_R10G10B10A2_UNORM},
+        // A new chain's buffers are screen-sized: the first frame resizes them.
+        {"after the resize", false, false, 2, {L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x887A0001\r\n"},
+         DXGI_FORMAT_R8G8B8A8_UNORM},
         {"after a failed switch", true, true, 2, {L"ResizeBuffers failed.", kSwitchFailed, L"Get buffer failed."},
          DXGI_FORMAT_R10G10B10A2_UNORM},  // retried, and now it works
     };

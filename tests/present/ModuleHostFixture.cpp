@@ -45,10 +45,11 @@ ComPtr<OrvaPlayer::Host::ImageFrameSource> ModuleHostFixture::Hand(IImageFrame* 
     return source;
 }
 
-Capture ModuleHostFixture::PaintOnce(int32_t* paintResult) {
+Capture ModuleHostFixture::PaintOnce(int32_t* paintResult, SIZE* canvasSize) {
     ComPtr<ICanvas> canvas;
     EXPECT_EQ(m_chain->BeginPresent(canvas.GetAddressOf()), 0);
     if (!canvas) return Capture();
+    if (canvasSize) *canvasSize = canvas->GetSize();
     const RECT all = {0, 0, 1 << 16, 1 << 16};
     canvas->Clear(&all, kBackground);
     int32_t result = m_layer->Paint(canvas.Get());

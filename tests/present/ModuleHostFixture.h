@@ -41,8 +41,9 @@ protected:
     // A frame with red, green, blue and white quadrants.
     ComPtr<OrvaMediaAPI::IImageFrame> PatternFrame(int width, int height);
     ComPtr<OrvaPlayer::Host::ImageFrameSource> Hand(OrvaMediaAPI::IImageFrame* frame);
-    // One presentation as a player does it; returns the captured picture.
-    Capture PaintOnce(int32_t* paintResult = nullptr);
+    // One presentation as a player does it; returns the captured picture
+    // (and the size the canvas reported).
+    Capture PaintOnce(int32_t* paintResult = nullptr, SIZE* canvasSize = nullptr);
     // What a host does when presenting reports a lost device: every holder
     // of device objects hears of the loss, the device is reset, and they
     // hear of the reset.
