@@ -142,6 +142,14 @@ int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width,
         for (size_t r = 0; r < rows; ++r)
             std::memcpy(target + r * targetPitch, source + r * sourcePitch, rowBytes);
     }
+    // Source rows shorter than the picture's: the staging texture is reused,
+    // so the rest of each row is cleared rather than left from an earlier
+    // picture (a new texture would be black there).
+    const size_t pictureRowBytes = static_cast<size_t>(width) * 4;
+    if (rowBytes < pictureRowBytes) {
+        for (size_t r = 0; r < rows; ++r)
+            std::memset(target + r * targetPitch + rowBytes, 0, pictureRowBytes - rowBytes);
+    }
     m_spContext->Unmap(staging.Get(), 0);
     m_spContext->CopyResource(texture.Get(), staging.Get());
     *image = frame.Detach();

@@ -271,6 +271,33 @@ TEST_F(ImageFactoryTest, PicturesKeptAliveKeepTheirOwnPixels) {
     }
 }
 
+// Rows shorter than the picture (a pitch below four bytes a pixel) fill
+// only their start; the rest of each row stays black, as in a new texture,
+// and never shows an earlier picture that went through the same upload.
+TEST_F(ImageFactoryTest, ShortRowsLeaveTheRestBlackAfterEarlierPictures) {
+    constexpr int kWidth = 8, kHeight = 4, kShortPitch = 12;
+    const std::vector<uint32_t> full(size_t(kWidth) * kHeight, 0xFF3366CCu);
+    for (int i = 0; i < 4; ++i) {
+        ComPtr<IImageFrame> earlier;
+        ASSERT_EQ(m_factory->CreateImageWithBits(full.data(), kWidth, kHeight, kWidth * 4, true, earlier.GetAddressOf()),
+                  0);
+    }
+    for (bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown);
+        GuardedBuffer source(size_t(kShortPitch) * kHeight);
+        std::vector<uint32_t> row(kShortPitch / 4, 0xFF00FF00u);
+        for (int r = 0; r < kHeight; ++r) std::memcpy(source.Data() + size_t(r) * kShortPitch, row.data(), kShortPitch);
+        ComPtr<IImageFrame> frame;
+        ASSERT_EQ(m_factory->CreateImageWithBits(source.Data(), kWidth, kHeight, kShortPitch, topDown,
+                                                 frame.GetAddressOf()),
+                  0);
+        OrvaTest::Readback back = Read(frame.Get());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                ASSERT_EQ(back.Pixel32(x, y), x < kShortPitch / 4 ? 0xFF00FF00u : 0u) << x << "," << y;
+    }
+}
+
 TEST_F(ImageFactoryTest, NoDeviceBetweenLossAndReset) {
     m_factory->OnDeviceLost();
     const uint32_t pixels[4] = {};
