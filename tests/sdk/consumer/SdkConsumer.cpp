@@ -122,9 +122,9 @@ int main() {
     PaintCaptureAndPresent(o, "sdk-consumer-1.bmp");
     Check(logger->Messages() == 0, "a clean run logs no error");
 
-    // A canvas kept over the reset belongs to the old device.
+    // A back-buffer canvas kept over the loss and the reset belongs to the old device.
     ICanvas* oldCanvas = nullptr;
-    Check(o.chain->CreateCanvas(kWidth, kHeight, 0, &oldCanvas) == 0 && oldCanvas, "CreateCanvas");
+    Check(o.chain->BeginPresent(&oldCanvas) == QR_OK && oldCanvas, "BeginPresent before the loss");
 
     // The lost state: every dependant told, the device not reset yet.
     IVideoDeviceEventCallback* dependants[] = {o.chain, o.processer, o.layer};
@@ -134,6 +134,7 @@ int main() {
     Check(ShowFrame(o, 2) == ERR_DEVICE_LOST, "ConvertToImageFrame while lost");
     OrvaPlayer::Common::IMemoryBuffer* bmp = nullptr;
     if (oldCanvas) {
+        Check(o.chain->EndPresent(oldCanvas) == ERR_DEVICE_LOST, "EndPresent while lost");
         Check(o.layer->Paint(oldCanvas) == 0, "Paint while lost draws nothing and returns 0");
         Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == ERR_DEVICE_LOST && !bmp, "GetCurrentImage while lost");
     }
