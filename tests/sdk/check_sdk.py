@@ -127,7 +127,8 @@ def check_guide(source):
     shown = set()
     for info, body in FENCE.findall(guide):
         words = info.split()
-        if not words or words[0] != "cpp":
+        # Any spelling of C or C++ is code a player copies: it must be a compiled file.
+        if not words or words[0].lower() not in ("cpp", "c++", "cxx", "cc", "c", "h", "hpp"):
             continue
         if len(words) != 2:
             failures.append(f"a cpp block without an example file name: ```{info}")
