@@ -31,6 +31,21 @@ def tool_output(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
+def archive_machines(path):
+    """The machine type of each object and short import member of a COFF archive."""
+    data = path.read_bytes()
+    machines = []
+    at = 8  # past "!<arch>\n"
+    while at + 60 <= len(data):
+        name, size = data[at:at + 16].strip(), int(data[at + 48:at + 58])
+        body = data[at + 60:at + 60 + size]
+        if name not in (b"/", b"//"):
+            short_import = body[:4] == b"\x00\x00\xff\xff"
+            machines.append(int.from_bytes(body[6:8] if short_import else body[0:2], "little"))
+        at += 60 + size + (size & 1)
+    return machines
+
+
 def check_layout(prefix, source, build):
     prefix, source, build = (Path(a).resolve() for a in (prefix, source, build))
     failures = []
@@ -79,6 +94,9 @@ def check_layout(prefix, source, build):
         for name in exports:
             if f"__imp_{name}" not in symbols:
                 failures.append(f"lib/{library} does not import {name}")
+    machines = archive_machines(prefix / "lib" / "OrvaDX11Renderer.lib")
+    if not machines or any(machine != 0x8664 for machine in machines):
+        failures.append(f"lib/OrvaDX11Renderer.lib is not all x64: machines {[hex(m) for m in machines]}")
     if "OrvaDX11Renderer.dll" not in tool_output("llvm-readobj", str(prefix / "lib" / "OrvaDX11Renderer.lib")):
         failures.append("lib/OrvaDX11Renderer.lib does not name OrvaDX11Renderer.dll")
 
@@ -109,7 +127,8 @@ def check_guide(source):
     shown = set()
     for info, body in FENCE.findall(guide):
         words = info.split()
-        if not words or words[0] != "cpp":
+        # Any spelling of C or C++ is code a player copies: it must be a compiled file.
+        if not words or words[0].lower() not in ("cpp", "c++", "cxx", "cc", "c", "h", "hpp"):
             continue
         if len(words) != 2:
             failures.append(f"a cpp block without an example file name: ```{info}")

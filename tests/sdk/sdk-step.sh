@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One step of the SDK checks, run by ctest from the build folder's tests.
-#   sdk-step.sh install         BUILD SOURCE WORK   install into WORK/prefix and check the layout
+#   sdk-step.sh install         BUILD SOURCE WORK   install, move to WORK/prefix and check the layout
 #   sdk-step.sh consumer        BUILD SOURCE WORK   configure and build tests/sdk/consumer against it
 #   sdk-step.sh msabi-headers   BUILD SOURCE WORK   every public header alone, clang in Microsoft mode
 #   sdk-step.sh msabi-program   BUILD SOURCE WORK   configure and build tests/sdk/msabi (clang-cl, lld-link) against it
@@ -21,8 +21,11 @@ msvc_flags=(--target=x86_64-pc-windows-msvc -fgnuc-version=12 -std=c++17 -Wall -
 
 case "$step" in
 install)
-  rm -rf "$prefix"
-  "$cmake" --install "$build" --prefix "$prefix" >/dev/null
+  # Installed in one place and used from another: a player unpacks the SDK
+  # wherever it likes, so nothing may depend on where it was installed.
+  rm -rf "$prefix" "$work/installed"
+  "$cmake" --install "$build" --prefix "$work/installed" >/dev/null
+  mv "$work/installed" "$prefix"
   python3 "$here/check_sdk.py" layout "$prefix" "$source" "$build"
   ;;
 consumer)

@@ -122,14 +122,30 @@ int main() {
     PaintCaptureAndPresent(o, "sdk-consumer-1.bmp");
     Check(logger->Messages() == 0, "a clean run logs no error");
 
+    // A back-buffer canvas kept over the loss and the reset belongs to the old device.
+    ICanvas* oldCanvas = nullptr;
+    Check(o.chain->BeginPresent(&oldCanvas) == QR_OK && oldCanvas, "BeginPresent before the loss");
+
     // The lost state: every dependant told, the device not reset yet.
     IVideoDeviceEventCallback* dependants[] = {o.chain, o.processer, o.layer};
     for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceLost();
     ICanvas* canvas = nullptr;
     Check(o.chain->BeginPresent(&canvas) == ERR_DEVICE_LOST && !canvas, "BeginPresent while lost");
     Check(ShowFrame(o, 2) == ERR_DEVICE_LOST, "ConvertToImageFrame while lost");
+    OrvaPlayer::Common::IMemoryBuffer* bmp = nullptr;
+    if (oldCanvas) {
+        Check(o.chain->EndPresent(oldCanvas) == ERR_DEVICE_LOST, "EndPresent while lost");
+        Check(o.layer->Paint(oldCanvas) == 0, "Paint while lost draws nothing and returns 0");
+        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == ERR_DEVICE_LOST && !bmp, "GetCurrentImage while lost");
+    }
     Check(Host::RetryDeviceReset(o.device, dependants, 3) == 0, "ResetDevice, then OnDeviceReset");
     Check(ShowFrame(o, 3) == 0, "ConvertToImageFrame after the reset");
+    if (oldCanvas) {
+        Check(o.layer->Paint(oldCanvas) == ERR_INVALID_ARGUMENT, "Paint refuses a canvas from before the reset");
+        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == ERR_INVALID_ARGUMENT && !bmp,
+              "GetCurrentImage refuses a canvas from before the reset");
+        oldCanvas->Release();
+    }
     PaintCaptureAndPresent(o, "sdk-consumer-2.bmp");
     Check(Host::RecoverFromDeviceLoss(o.device, dependants, 3) == 0, "RecoverFromDeviceLoss");
     Check(ShowFrame(o, 4) == 0, "ConvertToImageFrame after the recovery");
