@@ -82,7 +82,7 @@ int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     m_spD3D11Device = nullptr;
     m_converter.reset();
     if (type != m_spMediaType.Get()) m_spMediaType = type;
-    m_status = CreateResource(type);
+    m_status = GuardedCreateResource(type);
     if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << m_status;
     return m_status;
 }
@@ -110,6 +110,13 @@ int32_t DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
         m_aspectRatio[1] = denominator;
     }
     return 0;
+}
+
+// The converter is gone by now: a build cut short by an exception must
+// still leave its code in m_status, or the next frame would find a
+// non-negative status without a converter.
+int32_t DX11VideoFrameProcesser::GuardedCreateResource(IMediaType* type) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kCreateResource).Run([&] { return CreateResource(type); });
 }
 
 int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
@@ -272,7 +279,7 @@ void DX11VideoFrameProcesser::OnDeviceReset() {
 void DX11VideoFrameProcesser::_OnDeviceReset() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_spMediaType) {
-        m_status = CreateResource(m_spMediaType.Get());
+        m_status = GuardedCreateResource(m_spMediaType.Get());
         if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << L"Reset device failed: qr = " << m_status;
     } else {
         // No media type yet: back to the state of a new processer, which
