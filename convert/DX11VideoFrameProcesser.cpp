@@ -231,6 +231,13 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"Create image frame failed: qr = " << qr;
         return qr;
     }
+    // The host library answers a store it has no memory for with none; an
+    // image without one could carry neither stamp nor rotation.
+    OrvaPlayer::Common::IAttributes* attributes = output->GetAttributes();
+    if (!attributes) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"The image frame has no attribute store.";
+        return ERR_OUT_OF_MEMORY;
+    }
 
     ComPtr<IDecodedFrame> decoded;
     frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
@@ -251,7 +258,6 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         return qr;
     }
 
-    OrvaPlayer::Common::IAttributes* attributes = output->GetAttributes();
     attributes->SetUINT64(ATTR_FRAME_STAMP, frame->GetFrameStamp());
     if (m_rotation != 0) attributes->SetUINT32(ATTR_ROTATION, m_rotation);
     if (m_flip != 0) attributes->SetUINT32(ATTR_FLIP, m_flip);
