@@ -82,7 +82,7 @@ int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     m_spD3D11Device = nullptr;
     m_converter.reset();
     if (type != m_spMediaType.Get()) m_spMediaType = type;
-    m_status = CreateResource(type);
+    m_status = GuardedCreateResource(type);
     if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << m_status;
     return m_status;
 }
@@ -110,6 +110,13 @@ int32_t DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
         m_aspectRatio[1] = denominator;
     }
     return 0;
+}
+
+// The converter is gone by now: a build cut short by an exception must
+// still leave its code in m_status, or the next frame would find a
+// non-negative status without a converter.
+int32_t DX11VideoFrameProcesser::GuardedCreateResource(IMediaType* type) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kCreateResource).Run([&] { return CreateResource(type); });
 }
 
 int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
@@ -224,6 +231,13 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"Create image frame failed: qr = " << qr;
         return qr;
     }
+    // The host library answers a store it has no memory for with none; an
+    // image without one could carry neither stamp nor rotation.
+    OrvaPlayer::Common::IAttributes* attributes = output->GetAttributes();
+    if (!attributes) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"The image frame has no attribute store.";
+        return ERR_OUT_OF_MEMORY;
+    }
 
     ComPtr<IDecodedFrame> decoded;
     frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
@@ -244,7 +258,6 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         return qr;
     }
 
-    OrvaPlayer::Common::IAttributes* attributes = output->GetAttributes();
     attributes->SetUINT64(ATTR_FRAME_STAMP, frame->GetFrameStamp());
     if (m_rotation != 0) attributes->SetUINT32(ATTR_ROTATION, m_rotation);
     if (m_flip != 0) attributes->SetUINT32(ATTR_FLIP, m_flip);
@@ -272,7 +285,7 @@ void DX11VideoFrameProcesser::OnDeviceReset() {
 void DX11VideoFrameProcesser::_OnDeviceReset() {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_spMediaType) {
-        m_status = CreateResource(m_spMediaType.Get());
+        m_status = GuardedCreateResource(m_spMediaType.Get());
         if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << L"Reset device failed: qr = " << m_status;
     } else {
         // No media type yet: back to the state of a new processer, which

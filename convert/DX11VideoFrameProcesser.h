@@ -53,6 +53,8 @@ private:
 
     // Called with m_lock held.
     int32_t CreateResource(IMediaType* type);
+    // CreateResource whose exceptions become its result code.
+    int32_t GuardedCreateResource(IMediaType* type);
     // 0, or ERR_INVALID_ARGUMENT for a rotation beyond three quarter turns.
     int32_t ReadStreamAttributes(IMediaType* type);
     // A new converter of the given kind for the current source size.

@@ -12,9 +12,11 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
+#include "host/common/AttributeStore.h"
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
+#include "tests/support/AllocationFault.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/ForeignVideoDevice.h"
 #include "tests/support/PlanarSurfaceDouble.h"
@@ -128,6 +130,31 @@ TEST_F(ProcesserLifecycle, AFailedSwitchKeepsTheConverterThatWorks) {
         EXPECT_FALSE(Logged(kToYV12, 1));
         EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, planar.Reference()), kTolerance);
     }
+}
+
+// The host library has no memory for the new image's attribute store: the
+// image could carry neither stamp nor rotation, so the frame is refused and
+// nothing is handed out; the next frame converts once memory is back.
+TEST_F(ProcesserLifecycle, AnImageWithoutAnAttributeStoreIsRefused) {
+    ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 32, 16), 0);
+    PlanarFrame planar(32, 16);
+    m_logging.Logger().ClearMessages();
+    {
+        // Only blocks of the store's size are refused: the library's runtime
+        // still gets what it needs to answer the failure.
+        constexpr size_t kStore = sizeof(OrvaPlayer::Common::AttributeStore);
+        OrvaTest::AllocationFault fault(GetModuleHandleW(L"OrvaCommon.dll"), kStore, kStore);
+        ASSERT_TRUE(fault.Applied());
+        IImageFrame* const untouched = reinterpret_cast<IImageFrame*>(static_cast<uintptr_t>(0x5A5A5A50));
+        IImageFrame* out = untouched;
+        EXPECT_EQ(m_processer->ConvertToImageFrame(planar.Get(), &out), ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(out, untouched);
+        EXPECT_GT(fault.Refused(), 0u);
+    }
+    EXPECT_TRUE(Logged(L"The image frame has no attribute store.", 1));
+    ComPtr<IImageFrame> image;
+    ASSERT_EQ(Convert(planar.Get(), &image), 0);
+    EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, planar.Reference()), kTolerance);
 }
 
 TEST_F(ProcesserLifecycle, ASwitchHandsOnTheShaderFlagOnly) {

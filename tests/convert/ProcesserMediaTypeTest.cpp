@@ -237,6 +237,8 @@ TEST_F(ProcesserMediaType, TypeWhoseConverterCannotBeMadeAnswersOutOfMemory) {
     ASSERT_EQ(OrvaTest::ModuleFactory()->CreateVideoFrameProcesser(m_device.Get(), logging.Attributes(),
                                                                    processer.GetAddressOf()),
               0);
+    // A stream of the same kind plays already (a size change mid-stream).
+    ASSERT_EQ(processer->SetSourceMediaType(MediaType(MEDIASUBTYPE_YV12, 32, 16).Get()), 0);
     ComPtr<HostMediaType> type = MediaType(MEDIASUBTYPE_YV12, 64, 32);
     {
         OrvaTest::AllocationFault fault(OrvaTest::RendererModule(), 8 * 1024);
@@ -244,14 +246,20 @@ TEST_F(ProcesserMediaType, TypeWhoseConverterCannotBeMadeAnswersOutOfMemory) {
         EXPECT_EQ(processer->SetSourceMediaType(type.Get()), ERR_OUT_OF_MEMORY);
         EXPECT_GT(fault.Refused(), 0u);
     }
+    // The decoding thread goes on handing frames over: with no converter
+    // made, each is refused with the kept code.
+    ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(
+        HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 64, 32));
+    ComPtr<IImageFrame> image;
+    EXPECT_EQ(processer->ConvertToImageFrame(frame.Get(), image.GetAddressOf()), ERR_OUT_OF_MEMORY);
+    EXPECT_FALSE(image);
+    EXPECT_TRUE(logging.Logger().Contains(L"Invalid status: qr = -19010"));
+
     ASSERT_EQ(processer->SetSourceMediaType(type.Get()), 0);
     SIZE native = {};
     EXPECT_EQ(processer->GetNativeVideoSize(&native, nullptr), 0);
     EXPECT_EQ(native.cx, 64);
     EXPECT_EQ(native.cy, 32);
-    ComPtr<HostVideoFrame> frame = ComPtr<HostVideoFrame>::Attach(
-        HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_YUV420P, 64, 32));
-    ComPtr<IImageFrame> image;
     EXPECT_EQ(processer->ConvertToImageFrame(frame.Get(), image.GetAddressOf()), 0);
     EXPECT_TRUE(image);
 }
