@@ -24,13 +24,7 @@ void BadInputHost::SetUp() {
 void BadInputHost::MakePresenter() {
     VideoDeviceFactory* factory = OrvaTest::ModuleFactory();
     ASSERT_EQ(factory->CreateCanvasChain(m_device.Get(), m_logging.Attributes(), m_chain.GetAddressOf()), 0);
-    m_sink =
-        ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
-    m_services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
-    m_presentation = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
-        OrvaPlayer::Host::PresentationContext::Create(m_sink.Get(), m_services.Get(), m_device.Get()));
-    ASSERT_EQ(factory->CreatePresenter(m_presentation.Get(), m_logging.Attributes(), m_presenter.GetAddressOf()), 0);
-    ASSERT_EQ(m_presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(m_layer.GetAddressOf())), S_OK);
+    ASSERT_NO_FATAL_FAILURE(m_host.Create(m_device.Get(), m_logging.Attributes()));
     ForgetMessages();
 }
 

@@ -21,6 +21,7 @@
 #include "host/objects/HostWindow.h"
 #include "host/objects/PresentationContext.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/PresenterHost.h"
 
 namespace BadInput {
 
@@ -50,11 +51,10 @@ protected:
     ComPtr<OrvaMediaAPI::IVideoFrameProcesser> m_processer;
     ComPtr<OrvaMediaAPI::IImageFactory> m_images;
     ComPtr<OrvaMediaAPI::ICanvasChain> m_chain;
-    ComPtr<OrvaPlayer::Host::CountingInvalidateSink> m_sink;
-    ComPtr<OrvaPlayer::Host::HostServices> m_services;
-    ComPtr<OrvaPlayer::Host::PresentationContext> m_presentation;
-    ComPtr<OrvaMediaAPI::IImagePresenter> m_presenter;
-    ComPtr<OrvaMediaAPI::IPresentLayer> m_layer;
+    OrvaTest::PresenterHost m_host;
+    ComPtr<OrvaPlayer::Host::PresentationContext>& m_presentation = m_host.context;
+    ComPtr<OrvaMediaAPI::IImagePresenter>& m_presenter = m_host.presenter;
+    ComPtr<OrvaMediaAPI::IPresentLayer>& m_layer = m_host.layer;
 };
 
 }  // namespace BadInput

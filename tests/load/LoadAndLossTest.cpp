@@ -41,6 +41,7 @@
 #include "tests/load/Watchdog.h"
 #include "tests/support/CapturedBmp.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/PresenterHost.h"
 #include "tests/support/StartLine.h"
 
 using namespace OrvaMediaAPI;
@@ -73,12 +74,7 @@ protected:
         ASSERT_EQ(factory->CreateVideoDevice(m_window.Handle64(), m_logging.Attributes(), m_device.GetAddressOf()), 0);
         ASSERT_NO_FATAL_FAILURE(KeepCurrentDevice());
         ASSERT_EQ(factory->CreateCanvasChain(m_device.Get(), m_logging.Attributes(), m_chain.GetAddressOf()), 0);
-        m_sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
-        m_services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
-        m_context = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
-            OrvaPlayer::Host::PresentationContext::Create(m_sink.Get(), m_services.Get(), m_device.Get()));
-        ASSERT_EQ(factory->CreatePresenter(m_context.Get(), m_logging.Attributes(), m_presenter.GetAddressOf()), 0);
-        ASSERT_EQ(m_presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(m_layer.GetAddressOf())), S_OK);
+        ASSERT_NO_FATAL_FAILURE(m_host.Create(m_device.Get(), m_logging.Attributes()));
         // The colour effect in the array, as the player has it.
         ASSERT_EQ(factory->CreateEffectAdjustColor(m_logging.Attributes(), m_adjust.GetAddressOf()), 0);
         ComPtr<IImageEffect> effect;
@@ -203,11 +199,11 @@ protected:
     ComPtr<IVideoDevice> m_device;
     std::vector<ComPtr<ID3D11Device>> m_generations;  // the Direct3D device after creation and each reset
     ComPtr<ICanvasChain> m_chain;
-    ComPtr<OrvaPlayer::Host::CountingInvalidateSink> m_sink;
-    ComPtr<OrvaPlayer::Host::HostServices> m_services;
-    ComPtr<OrvaPlayer::Host::PresentationContext> m_context;
-    ComPtr<IImagePresenter> m_presenter;
-    ComPtr<IPresentLayer> m_layer;
+    OrvaTest::PresenterHost m_host;
+    ComPtr<OrvaPlayer::Host::CountingInvalidateSink>& m_sink = m_host.sink;
+    ComPtr<OrvaPlayer::Host::PresentationContext>& m_context = m_host.context;
+    ComPtr<IImagePresenter>& m_presenter = m_host.presenter;
+    ComPtr<IPresentLayer>& m_layer = m_host.layer;
     ComPtr<IImageAdjustColor> m_adjust;
     ComPtr<IVideoFrameProcesser> m_processer;
     std::vector<ComPtr<HostVideoFrame>> m_decoded;

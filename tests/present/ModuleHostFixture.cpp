@@ -13,12 +13,7 @@ void ModuleHostFixture::SetUp() {
     ASSERT_EQ(factory->CreateVideoDevice(m_window.Handle64(), m_logging.Attributes(), m_device.GetAddressOf()), 0);
     ASSERT_EQ(factory->CreateCanvasChain(m_device.Get(), m_logging.Attributes(), m_chain.GetAddressOf()), 0);
     ASSERT_EQ(factory->CreateImageFactory(m_device.Get(), m_logging.Attributes(), m_images.GetAddressOf()), 0);
-    m_sink = ComPtr<OrvaPlayer::Host::CountingInvalidateSink>::Attach(OrvaPlayer::Host::CountingInvalidateSink::Create());
-    m_services = ComPtr<OrvaPlayer::Host::HostServices>::Attach(OrvaPlayer::Host::HostServices::Create());
-    m_context = ComPtr<OrvaPlayer::Host::PresentationContext>::Attach(
-        OrvaPlayer::Host::PresentationContext::Create(m_sink.Get(), m_services.Get(), m_device.Get()));
-    ASSERT_EQ(factory->CreatePresenter(m_context.Get(), m_logging.Attributes(), m_presenter.GetAddressOf()), 0);
-    ASSERT_EQ(m_presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(m_layer.GetAddressOf())), S_OK);
+    ASSERT_NO_FATAL_FAILURE(m_host.Create(m_device.Get(), m_logging.Attributes()));
 }
 
 ComPtr<IImageFrame> ModuleHostFixture::FrameOf(const std::vector<uint32_t>& pixels, int width, int height) {

@@ -21,6 +21,7 @@
 #include "host/objects/PresentationContext.h"
 #include "tests/support/CapturedBmp.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/PresenterHost.h"
 
 namespace PresenterTest {
 
@@ -54,11 +55,12 @@ protected:
     ComPtr<OrvaMediaAPI::IVideoDevice> m_device;
     ComPtr<OrvaMediaAPI::ICanvasChain> m_chain;
     ComPtr<OrvaMediaAPI::IImageFactory> m_images;
-    ComPtr<OrvaPlayer::Host::CountingInvalidateSink> m_sink;
-    ComPtr<OrvaPlayer::Host::HostServices> m_services;
-    ComPtr<OrvaPlayer::Host::PresentationContext> m_context;
-    ComPtr<OrvaMediaAPI::IImagePresenter> m_presenter;
-    ComPtr<OrvaMediaAPI::IPresentLayer> m_layer;
+    OrvaTest::PresenterHost m_host;
+    ComPtr<OrvaPlayer::Host::CountingInvalidateSink>& m_sink = m_host.sink;
+    ComPtr<OrvaPlayer::Host::HostServices>& m_services = m_host.services;
+    ComPtr<OrvaPlayer::Host::PresentationContext>& m_context = m_host.context;
+    ComPtr<OrvaMediaAPI::IImagePresenter>& m_presenter = m_host.presenter;
+    ComPtr<OrvaMediaAPI::IPresentLayer>& m_layer = m_host.layer;
 };
 
 }  // namespace PresenterTest
