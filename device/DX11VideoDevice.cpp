@@ -12,6 +12,7 @@
 #include "device/HdrCapsRules.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/SlotBoundary.h"
 #include "frame/StructuredExceptionGuard.h"
 
 ORVA_SOURCE_FILE(L"DX11VideoDevice");
@@ -25,6 +26,7 @@ constexpr const wchar_t* kConstructor = L"OrvaMediaAPI::Impl::DX11VideoDevice::D
 constexpr const wchar_t* kCreateDevices = L"OrvaMediaAPI::Impl::DX11VideoDevice::_CreateDevices";
 constexpr const wchar_t* kTryResetDevice = L"OrvaMediaAPI::Impl::DX11VideoDevice::_TryResetDevice";
 constexpr const wchar_t* kGetService = L"OrvaMediaAPI::Impl::DX11VideoDevice::GetService";
+constexpr const wchar_t* kResetDevice = L"OrvaMediaAPI::Impl::DX11VideoDevice::ResetDevice";
 constexpr const wchar_t* kGetAdapterDescription = L"OrvaMediaAPI::Impl::DX11VideoDevice::GetAdapterDescription";
 constexpr const wchar_t* kCheckHardwareDecoding = L"OrvaMediaAPI::Impl::DX11VideoDevice::CheckHardwareDecoding";
 constexpr const wchar_t* kCheckHdrCapabilities = L"OrvaMediaAPI::Impl::DX11VideoDevice::CheckHdrCapabilities";
@@ -284,7 +286,12 @@ uint32_t DX11VideoDevice::GetDecodingCaps() {
     return m_decodingCaps;
 }
 
+// The slots that log or rebuild the devices run inside the slot boundary.
 int32_t DX11VideoDevice::GetService(REFGUID service, REFIID riid, void** object) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kGetService).Run([&] { return _GetService(service, riid, object); });
+}
+
+int32_t DX11VideoDevice::_GetService(REFGUID service, REFIID riid, void** object) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!object) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetService) << "Invalid argument: object is null";
@@ -307,11 +314,19 @@ int32_t DX11VideoDevice::GetService(REFGUID service, REFIID riid, void** object)
 }
 
 int32_t DX11VideoDevice::ResetDevice() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return _TryResetDevice();
+    return ORVA_SLOT_BOUNDARY(m_logger, kResetDevice).Run([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return _TryResetDevice();
+    });
 }
 
 int32_t DX11VideoDevice::GetAdapterDescription(BSTR* description) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kGetAdapterDescription).Run([&] {
+        return _GetAdapterDescription(description);
+    });
+}
+
+int32_t DX11VideoDevice::_GetAdapterDescription(BSTR* description) {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!description) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetAdapterDescription) << "Invalid argument: description is null";

@@ -56,6 +56,8 @@ private:
     int32_t _CreateDevices();
     void ReleaseDevices();
     int32_t _TryResetDevice();
+    int32_t _GetService(REFGUID service, REFIID riid, void** object);
+    int32_t _GetAdapterDescription(BSTR* description);
     void CheckHardwareDecoding();
     void CheckHdrCapabilities();
 

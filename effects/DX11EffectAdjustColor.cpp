@@ -10,6 +10,7 @@
 #include "frame/MultithreadLock.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
+#include "frame/SlotBoundary.h"
 
 ORVA_SOURCE_FILE(L"DX11EffectAdjustColor");
 
@@ -106,7 +107,12 @@ bool DX11EffectAdjustColor::AcquireDevice(const wchar_t* function) {
     return true;
 }
 
+// The slots that log or make device objects run inside the slot boundary.
 int32_t DX11EffectAdjustColor::Initialize(IVideoDevice* device) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kInitialize).Run([&] { return _Initialize(device); });
+}
+
+int32_t DX11EffectAdjustColor::_Initialize(IVideoDevice* device) {
     // Without a video device there is nothing to bind to: refused, not fatal.
     if (!device) {
         ORVA_LOG(m_logger, LOG_INFO, kInitialize) << L"No D3D device";
@@ -188,6 +194,10 @@ void DX11EffectAdjustColor::ReleaseDeviceObjects() {
 }
 
 void DX11EffectAdjustColor::OnDeviceReset() {
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] { _OnDeviceReset(); });
+}
+
+void DX11EffectAdjustColor::_OnDeviceReset() {
     std::lock_guard<std::mutex> guard(m_lock);
     // Never initialised: there is no video device to ask, which reads as no
     // Direct3D device.
@@ -200,6 +210,10 @@ void DX11EffectAdjustColor::OnDeviceReset() {
 }
 
 int32_t DX11EffectAdjustColor::Process(IImageFrame* source, IImageFrame* target) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kProcess).Run([&] { return _Process(source, target); });
+}
+
+int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spD3DDevice) {
         ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"No device, not initialized or device is lost.";

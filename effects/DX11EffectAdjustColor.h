@@ -70,6 +70,10 @@ private:
     ~DX11EffectAdjustColor() override = default;
     void* FindInterface(REFIID iid) override;
 
+    int32_t _Initialize(IVideoDevice* device);
+    void _OnDeviceReset();
+    int32_t _Process(IImageFrame* source, IImageFrame* target);
+
     // Takes the video device's Direct3D device and its immediate context;
     // false (after "No D3D device") when there is none.
     bool AcquireDevice(const wchar_t* function);

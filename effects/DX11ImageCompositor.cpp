@@ -9,6 +9,7 @@
 #include "frame/MultithreadLock.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
+#include "frame/SlotBoundary.h"
 #include "image/DX11ImageFrame.h"
 
 ORVA_SOURCE_FILE(L"DX11ImageCompositor");
@@ -85,7 +86,12 @@ void DX11ImageCompositor::OnDeviceLost() {
     m_spHdrOverlay.Reset();
 }
 
+// The slots that log or make device objects run inside the slot boundary.
 void DX11ImageCompositor::OnDeviceReset() {
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] { _OnDeviceReset(); });
+}
+
+void DX11ImageCompositor::_OnDeviceReset() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_spDevice.Reset();
     m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
@@ -103,6 +109,13 @@ void DX11ImageCompositor::OnDeviceReset() {
 // drawing with objects being released.
 int32_t DX11ImageCompositor::AlphaBlend(IImageFrame* source, const RECT* sourceRect, IImageFrame* target,
                                         const RECT* targetRect) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kAlphaBlend).Run([&] {
+        return _AlphaBlend(source, sourceRect, target, targetRect);
+    });
+}
+
+int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* sourceRect, IImageFrame* target,
+                                         const RECT* targetRect) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!source || !target) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << "No source or target frame.";

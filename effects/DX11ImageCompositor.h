@@ -39,6 +39,9 @@ protected:
 private:
     ~DX11ImageCompositor() override;
 
+    void _OnDeviceReset();
+    int32_t _AlphaBlend(IImageFrame* source, const RECT* sourceRect, IImageFrame* target, const RECT* targetRect);
+
     // B8G8R8A8 source into the HDR10 signal space of the overlay copy
     // through SDR2HDRPS.
     int32_t SDRtoHDR(IImageFrame* source, IImageFrame* target);

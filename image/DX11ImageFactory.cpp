@@ -9,11 +9,17 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
+#include "frame/SlotBoundary.h"
 #include "image/DX11ImageFrame.h"
 
 ORVA_SOURCE_FILE(L"DX11ImageFactory");
 
 namespace OrvaMediaAPI::Impl {
+
+namespace {
+constexpr const wchar_t* kOnDeviceReset = L"OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
+constexpr const wchar_t* kCreateImageWithBits = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImageWithBits";
+}  // namespace
 
 int32_t DX11ImageFactory::CreateInstance(const LoggerHolder& logger, IVideoDevice* device, IImageFactory** factory) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateInstance";
@@ -50,8 +56,13 @@ void DX11ImageFactory::OnDeviceLost() {
     m_spD3DDevice = nullptr;
 }
 
+// The slots that make objects or log run inside the slot boundary.
 void DX11ImageFactory::OnDeviceReset() {
-    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::OnDeviceReset";
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] { _OnDeviceReset(); });
+}
+
+void DX11ImageFactory::_OnDeviceReset() {
+    static constexpr const wchar_t* kFn = kOnDeviceReset;
     std::lock_guard<std::mutex> lock(m_lock);
     m_uploads.Release();
     m_spContext = nullptr;
@@ -65,13 +76,15 @@ void DX11ImageFactory::OnDeviceReset() {
 int32_t DX11ImageFactory::CreateImage(int32_t width, int32_t height, IImageFrame** image, bool tenBit) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImage";
     ORVA_GUARD(image != nullptr && *image == nullptr, kFn);
-    std::lock_guard<std::mutex> lock(m_lock);
-    ComPtr<IImageFrame> frame;
-    const int32_t qr = _CreateImage(width, height, tenBit, &frame);
-    if (qr < 0) return qr;
-    ORVA_GUARD(frame != nullptr, kFn);
-    *image = frame.Detach();
-    return qr;
+    return ORVA_SLOT_BOUNDARY(m_logger, kFn).Run([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ComPtr<IImageFrame> frame;
+        const int32_t qr = _CreateImage(width, height, tenBit, &frame);
+        if (qr < 0) return qr;
+        ORVA_GUARD(frame != nullptr, kFn);
+        *image = frame.Detach();
+        return qr;
+    });
 }
 
 int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image) {
@@ -96,7 +109,14 @@ int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBi
 
 int32_t DX11ImageFactory::CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch,
                                               bool topDown, IImageFrame** image) {
-    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImageWithBits";
+    return ORVA_SLOT_BOUNDARY(m_logger, kCreateImageWithBits).Run([&] {
+        return _CreateImageWithBits(pixels, width, height, pitch, topDown, image);
+    });
+}
+
+int32_t DX11ImageFactory::_CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch,
+                                               bool topDown, IImageFrame** image) {
+    static constexpr const wchar_t* kFn = kCreateImageWithBits;
     ORVA_GUARD(width >= 1 && height >= 1, kFn);
     ORVA_GUARD(image != nullptr && *image == nullptr, kFn);
     // The source is `height` rows of `pitch` bytes; without them there is nothing safe to read.

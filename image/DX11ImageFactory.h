@@ -38,6 +38,9 @@ private:
 
     // Called with m_lock held.
     int32_t _CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image);
+    void _OnDeviceReset();
+    int32_t _CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch, bool topDown,
+                                 IImageFrame** image);
 
     LoggerHolder m_logger;
     std::mutex m_lock;

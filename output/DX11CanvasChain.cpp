@@ -90,9 +90,11 @@ void DX11CanvasChain::OnDeviceLost() {
 }
 
 void DX11CanvasChain::OnDeviceReset() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_status = CreateSwapChain();
-    if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << "CreateSwapChain failed: qr = " << m_status;
+    ORVA_SLOT_BOUNDARY(m_logger, kOnDeviceReset).RunWithoutResult([&] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_status = CreateSwapChain();
+        if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << "CreateSwapChain failed: qr = " << m_status;
+    });
 }
 
 int32_t DX11CanvasChain::CreateSwapChain() {
@@ -199,8 +201,8 @@ int32_t DX11CanvasChain::GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TE
     return 0;
 }
 
-// The slots that make canvases (each copies the logger holder) or capture
-// run inside the slot boundary.
+// Every slot that logs (each message is built in memory), makes canvases
+// (each copies the logger holder) or captures runs inside the slot boundary.
 int32_t DX11CanvasChain::BeginPresent(ICanvas** canvas) {
     return ORVA_SLOT_BOUNDARY(m_logger, kBeginPresent).Run([&] { return _BeginPresent(canvas); });
 }
@@ -211,6 +213,18 @@ int32_t DX11CanvasChain::CreateCanvas(uint32_t width, uint32_t height, uint32_t 
 
 int32_t DX11CanvasChain::GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image) {
     return ORVA_SLOT_BOUNDARY(m_logger, kGetCurrentImage).Run([&] { return _GetCurrentImage(canvas, image); });
+}
+
+int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kEndPresent).Run([&] { return _EndPresent(canvas); });
+}
+
+int32_t DX11CanvasChain::EnableHdr10Output(bool enable) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kEnableHdr10Output).Run([&] { return _EnableHdr10Output(enable); });
+}
+
+int32_t DX11CanvasChain::SetHdr10Metadata(const Hdr10MetaData* metaData) {
+    return ORVA_SLOT_BOUNDARY(m_logger, kSetHdr10Metadata).Run([&] { return _SetHdr10Metadata(metaData); });
 }
 
 int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
@@ -272,7 +286,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
                       CANVAS_TAG_BACK_BUFFER, canvas);
 }
 
-int32_t DX11CanvasChain::EndPresent(ICanvas* canvas) {
+int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
     ORVA_GUARD(canvas != nullptr, kEndPresent);
     std::lock_guard<std::mutex> guard(m_lock);
     // A device loss between BeginPresent and here leaves nothing to present.
@@ -311,7 +325,7 @@ int32_t DX11CanvasChain::_CreateCanvas(uint32_t width, uint32_t height, uint32_t
 
 // --- HDR10 output --------------------------------------------------------------
 
-int32_t DX11CanvasChain::EnableHdr10Output(bool enable) {
+int32_t DX11CanvasChain::_EnableHdr10Output(bool enable) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (enable == m_hdr10Output) {
         ORVA_LOG(m_logger, LOG_INFO, kEnableHdr10Output)
@@ -323,7 +337,7 @@ int32_t DX11CanvasChain::EnableHdr10Output(bool enable) {
     return 0;
 }
 
-int32_t DX11CanvasChain::SetHdr10Metadata(const Hdr10MetaData* metaData) {
+int32_t DX11CanvasChain::_SetHdr10Metadata(const Hdr10MetaData* metaData) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!metaData) {
         // Nothing to read: refused, and the stored record is kept.

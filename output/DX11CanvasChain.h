@@ -49,6 +49,9 @@ private:
     int32_t _BeginPresent(ICanvas** canvas);
     int32_t _CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas);
     int32_t _GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image);
+    int32_t _EndPresent(ICanvas* canvas);
+    int32_t _EnableHdr10Output(bool enable);
+    int32_t _SetHdr10Metadata(const Hdr10MetaData* metaData);
     int32_t CreateSwapChain();
     // Without a swap chain the status says why; it must then be a failure.
     int32_t StatusWithoutSwapChain(const wchar_t* function) const;

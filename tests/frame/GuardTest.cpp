@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "OrvaResultCodes.h"
@@ -71,6 +72,13 @@ TEST(StructuredExceptionGuard, LeavesHandledExceptionsToInnerHandlers) {
         },
         ERR_EXCEPTION);
     EXPECT_EQ(result, 11);
+}
+
+TEST(StructuredExceptionGuard, PassesUncaughtCppExceptionsOnToTheCaller) {
+    EXPECT_THROW(RunGuarded([]() -> int32_t { throw std::bad_alloc(); }, ERR_DEVICE_EXCEPTION), std::bad_alloc);
+    EXPECT_THROW(RunGuarded([]() -> int32_t { throw std::runtime_error("step"); }, ERR_EXCEPTION), std::runtime_error);
+    // The guard still works after one went past it.
+    EXPECT_EQ(RunGuarded([] { return DivideBy(0); }, ERR_EXCEPTION), ERR_EXCEPTION);
 }
 
 TEST(StructuredExceptionGuard, WorksAgainAfterAFaultAndNests) {

@@ -2,7 +2,9 @@
 // runtime's operator new allocates through it) refuses every request of
 // `smallestRefused` to `largestRefused` bytes. The rest go through, so the
 // module can still report the failure; its C++ runtime cannot throw (or do
-// much else) without some memory of its own. One at a time.
+// much else) without some memory of its own. With `refusals`, only that many
+// requests are refused and the later ones go through: a slot whose first
+// large request fails can still log its failure the same way. One at a time.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +20,8 @@ namespace OrvaTest {
 
 class AllocationFault {
 public:
-    AllocationFault(HMODULE module, size_t smallestRefused, size_t largestRefused = SIZE_MAX);
+    AllocationFault(HMODULE module, size_t smallestRefused, size_t largestRefused = SIZE_MAX,
+                    size_t refusals = SIZE_MAX);
     AllocationFault(const AllocationFault&) = delete;
     AllocationFault& operator=(const AllocationFault&) = delete;
     ~AllocationFault();
