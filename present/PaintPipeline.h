@@ -34,8 +34,8 @@ public:
           m_effects(effects),
           m_settings(settings) {}
 
-    // Paints `input` into `canvas`, both checked against the presenter's
-    // device by the caller's canvas check.
+    // Paints `input` into `canvas`, which the caller has checked against the
+    // presenter's device. A frame of another device is not drawn.
     int32_t Paint(IImageFrame* input, DX11Canvas* canvas);
 
     // The frame the picture is scaled into; null before the first paint.
