@@ -1,12 +1,15 @@
 // Turns the newest input frame into pixels of a canvas: converts it between
 // SDR and HDR10 and deinterlaces it when needed, places it, scales it into
 // the output frame, runs the effect array on it and draws it into the canvas
-// turned, mirrored, flipped and cropped as the settings say.
+// turned, mirrored, flipped and cropped as the settings say. The steps
+// themselves are m_pipeline's; the presenter holds the slots, the settings,
+// the effect array and the device events.
 //
 // Locks: m_lock covers painting, device events and the settings; m_inputLock
 // only the frame hand-over, so frames can arrive while a paint runs. Order:
-// m_lock, then m_inputLock, then the device's multithread protection. The host
-// is asked to repaint only once m_lock is released.
+// m_lock, then m_inputLock, then the device's multithread protection. The
+// pipeline runs under m_lock and never takes m_inputLock. The host is asked
+// to repaint only once m_lock is released.
 #pragma once
 
 #include <d3d11.h>
@@ -23,6 +26,7 @@
 #include "frame/LoggerHolder.h"
 #include "image/DX11Canvas.h"
 #include "present/EffectArray.h"
+#include "present/PaintPipeline.h"
 #include "present/PicturePlacement.h"
 #include "present/PresenterDevice.h"
 #include "present/PresenterPasses.h"
@@ -73,40 +77,10 @@ private:
     void _OnDeviceLost();
     void _OnDeviceReset();
 
-    // The texture Paint draws from at each step, with its description.
-    struct Picture {
-        ComPtr<ID3D11Texture2D> texture;
-        D3D11_TEXTURE2D_DESC desc = {};
-        bool fromPass = false;  // a pass's frame, not the input frame's own texture
-    };
-    // Where the picture goes in the canvas and how it is sampled there.
-    struct Placement {
-        RECT dest = {};
-        SIZE size = {};  // of dest: the output frame's size
-        SIZE canvasSize = {};
-        TexCoordSet coords = {};
-        bool quarterTurn = false;
-    };
-
     ~DX11Presenter() override;
 
     // The frame to paint: the newly activated one, or the last one again.
     int32_t GetInputFrame(ComPtr<IImageFrame>* frame);
-
-    // The steps of Paint, in their order.
-    int32_t ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture, int32_t* result);
-    int32_t Deinterlace(IImageFrame* input, Picture* picture);
-    void UsePassResult(IImageFrame* target, Picture* picture);
-    bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
-    bool CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run);
-    int32_t DrawStraight(IImageFrame* input, const Picture& picture, DX11Canvas* canvas, const Placement& placement);
-    int32_t FilterInputIntoOutputFrame(IImageFrame* input, const Picture& picture, SIZE size,
-                                       const EffectArray::Run& run, bool* filtered);
-    int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
-    void CopyFrameAttributes(IImageFrame* input);
-    int32_t RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format);
-    void RunMosaicStage();
-    void DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement);
 
     LoggerHolder m_logger;
     ComPtr<IHostServices> m_spHostServices;
@@ -122,11 +96,7 @@ private:
     bool m_framePending = false;
     ComPtr<IImageFrame> m_spInputFrame;
     EffectArray m_effects;
-    // Targets of the HDR/SDR and inverse-telecine passes.
-    ComPtr<IImageFrame> m_spConvertedFrame;
-    ComPtr<IImageFrame> m_spDeinterlacedFrame;
-    ComPtr<IImageFrame> m_spOutputFrame;
-    ComPtr<IImageFrame> m_spEffectTargetFrame;
+    PaintPipeline m_pipeline{m_logger, m_spHostServices, m_device, m_passes, m_stages, m_effects, m_settings};
     std::mutex m_inputLock;
 };
 
