@@ -4,7 +4,6 @@ the pattern drawn into it, at the canvas's size.
 
 Runs the capture test of test_output.exe under Wine with ORVA_CAPTURE_DIR set,
 so the test writes its bitmap file there, then decodes that file."""
-import os
 import subprocess
 import sys
 import tempfile
@@ -12,7 +11,9 @@ from pathlib import Path
 
 from PIL import Image
 
-WINE = "/usr/lib/wine/wine64"
+sys.path.insert(0, str(Path(__file__).parent / "support"))
+from demo_run import WINE, wine_env  # noqa: E402
+
 TEST_FILTER = "CanvasCapture.EightBitCanvasComesBackAsItsPixels"
 WIDTH, HEIGHT = 37, 23
 
@@ -24,13 +25,7 @@ def pattern(x, y):
 
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
-    env = dict(os.environ)
-    env.setdefault("WINEPREFIX", str(bin_dir.parent / "wineprefix"))
-    env.setdefault("WINEDEBUG", "-all")
-    env.setdefault("WINEDLLOVERRIDES", "winedbg.exe=d;mscoree=d;mshtml=d")
-    if "DISPLAY" not in env:
-        print("no X display: run through scripts/test.sh")
-        return 1
+    env = wine_env(bin_dir)
 
     with tempfile.TemporaryDirectory() as folder:
         env["ORVA_CAPTURE_DIR"] = "Z:" + folder.replace("/", "\\")

@@ -15,13 +15,14 @@ frames, FFmpeg's bicubic chroma filter and the GPU's bilinear sampling
 differ on chroma slopes (5 at most, 1.2 on average). Ten-bit codes sample
 as c * 64 / 65535 rather than c / 1023, a scale 0.1 % short that moves
 luma and chroma by a few tenths of a code more (1.6 on average)."""
-import os
 import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
-WINE = "/usr/lib/wine/wine64"
+sys.path.insert(0, str(Path(__file__).parent / "support"))
+from demo_run import WINE, wine_env  # noqa: E402
+
 TEST_FILTER = "ScriptDrivenFfmpegFrame.ConvertsTheScriptsFrames"
 WIDTH, HEIGHT = 96, 64
 LIMITS = {"yuv444p": (2, 0.1), "yuv420p": (5, 1.2), "yuv422p": (5, 1.2), "yuv420p10le": (5, 1.6)}
@@ -68,13 +69,7 @@ def ffmpeg_bgra(folder, name):
 
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
-    env = dict(os.environ)
-    env.setdefault("WINEPREFIX", str(bin_dir.parent / "wineprefix"))
-    env.setdefault("WINEDEBUG", "-all")
-    env.setdefault("WINEDLLOVERRIDES", "winedbg.exe=d;mscoree=d;mshtml=d")
-    if "DISPLAY" not in env:
-        print("no X display: run through scripts/test.sh")
-        return 1
+    env = wine_env(bin_dir)
 
     failures = []
     with tempfile.TemporaryDirectory() as name:
