@@ -15,6 +15,7 @@
 
 #include "DecoderFrameRecord.h"
 #include "Hdr10MetaData.h"
+#include "ExtendedColorInfo.h"
 #include "MediaTypeRecords.h"
 #include "OrvaAttributeKeys.h"
 #include "OrvaServiceIds.h"
