@@ -87,7 +87,10 @@ int32_t DX11Presenter::SetInputFrame(IImageFrameSource* source, uint32_t invalid
             std::lock_guard<std::mutex> input(m_inputLock);
             if (m_framePending) ORVA_LOG(m_logger, LOG_INFO, kSetInputFrame) << "Drop frame.";
             m_framePending = true;
-            if (source != m_spFrameSource.Get()) m_spFrameSource = source;
+            if (source != m_spFrameSource.Get()) {
+                m_spFrameSource = source;
+                m_aspectRatioReported = false;
+            }
         }
         m_spInvalidateSink->Invalidate(invalidateFlags);
         return 0;
@@ -102,6 +105,16 @@ int32_t DX11Presenter::GetInputFrame(ComPtr<IImageFrame>* frame) {
         if (qr < 0) {
             ORVA_LOG(m_logger, LOG_ERROR, kGetInputFrame) << "Activate image frame failed: qr = " << qr;
             return qr;
+        }
+        if (activated && !m_aspectRatioReported) {
+            int32_t numerator = 0, denominator = 0;
+            activated->GetAspectRatio(&numerator, &denominator);
+            if (numerator != 0 && !IsUsableAspectRatio(numerator, denominator)) {
+                ORVA_LOG(m_logger, LOG_WARNING, kGetInputFrame)
+                    << "Aspect ratio " << numerator << ":" << denominator
+                    << " is not usable; the frame keeps its own shape.";
+                m_aspectRatioReported = true;
+            }
         }
         m_spInputFrame = std::move(activated);
         m_framePending = false;

@@ -94,6 +94,8 @@ private:
     std::mutex m_lock;
     ComPtr<IImageFrameSource> m_spFrameSource;
     bool m_framePending = false;
+    // A frame source's unusable aspect ratio is logged once, not per frame.
+    bool m_aspectRatioReported = false;
     ComPtr<IImageFrame> m_spInputFrame;
     EffectArray m_effects;
     PaintPipeline m_pipeline{m_logger, m_spHostServices, m_device, m_passes, m_stages, m_effects, m_settings};

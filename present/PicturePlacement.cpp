@@ -34,10 +34,17 @@ uint32_t CombineRotation(uint32_t a, uint32_t b) {
     return ((Degrees(a) + Degrees(b)) % 360) / 90;
 }
 
+bool IsUsableAspectRatio(int32_t numerator, int32_t denominator) {
+    if (numerator <= 0 || denominator <= 0) return false;
+    const int64_t n = numerator;
+    const int64_t d = denominator;
+    return n <= 16 * d && d <= 16 * n;
+}
+
 SIZE GetDisplaySize(SIZE frame, int32_t aspectNumerator, int32_t aspectDenominator, uint32_t rotation) {
     int32_t width = Abs32(frame.cx);
     int32_t height = Abs32(frame.cy);
-    if (aspectNumerator != 0 && aspectDenominator != 0) {
+    if (IsUsableAspectRatio(aspectNumerator, aspectDenominator)) {
         width = static_cast<int32_t>(static_cast<int64_t>(aspectNumerator) * height / aspectDenominator);
     }
     if (rotation == 1 || rotation == 3) return SIZE{height, width};

@@ -25,8 +25,12 @@ bool IsValidDisplayMode(uint32_t mode);
 // through unchanged, whatever its value.
 uint32_t CombineRotation(uint32_t a, uint32_t b);
 
+// A display aspect ratio the placement uses: both terms positive and the
+// ratio within 1:16 to 16:1. Any other counts as no ratio (0:0 is none).
+bool IsUsableAspectRatio(int32_t numerator, int32_t denominator);
+
 // The stored size corrected by the aspect ratio and turned by the rotation.
-// A ratio with a zero denominator counts as no ratio.
+// A ratio that is not usable counts as no ratio: the frame keeps its shape.
 SIZE GetDisplaySize(SIZE frame, int32_t aspectNumerator, int32_t aspectDenominator, uint32_t rotation);
 
 // The centred destination rectangle for a display mode. A picture without

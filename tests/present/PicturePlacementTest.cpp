@@ -46,7 +46,17 @@ TEST(PicturePlacement, GetDisplaySize) {
         {{720, 576}, 16, 0, 1, {576, 720}},
         {{1920, 1080}, 4, 3, 5, {1440, 1080}},   // only 1 and 3 turn the size
         // Product and quotient in 64 bits, truncated to 32.
-        {{100, 2000000}, 2000000, 1000, 0, {static_cast<LONG>(4000000000LL), 2000000}},
+        {{100, 2000000}, 2000000, 1000000, 0, {4000000, 2000000}},
+        {{100, 200000000}, 16, 1, 0, {static_cast<LONG>(3200000000LL), 200000000}},
+        // Ratios that cannot be used count as none: not positive, or beyond
+        // 1:16 to 16:1; the ends of the range are used.
+        {{720, 576}, -16, 9, 0, {720, 576}},
+        {{720, 576}, 16, -9, 0, {720, 576}},
+        {{720, 576}, 17, 1, 0, {720, 576}},
+        {{720, 576}, 1, 17, 0, {720, 576}},
+        {{720, 576}, 2147483647, 1, 0, {720, 576}},
+        {{720, 576}, 32, 2, 0, {9216, 576}},
+        {{720, 576}, 1, 16, 0, {36, 576}},
     };
     for (const DisplaySizeCase& c : cases) {
         SIZE size = GetDisplaySize(c.frame, c.numerator, c.denominator, c.rotation);

@@ -340,15 +340,15 @@ TEST_F(PresenterPaint, FillCropsThePictureAsItIsShown) {
     EXPECT_NEAR(double(countRed(wide.Get())), 320.0 * 36, 320.0 * 3);
 }
 
-TEST_F(PresenterPaint, PictureWithoutAreaDrawsNothing) {
+// A ratio whose width would overflow is no ratio: the frame keeps its shape.
+TEST_F(PresenterPaint, RatioThatWouldOverflowDrawsTheFrameAsItIs) {
     ComPtr<DX11Canvas> canvas = MakeCanvas(64, 64);
     ComPtr<IImageFrame> frame = PatternFrame(64, 64);
     frame->GetAttributes()->SetUINT32(ATTR_ASPECT_NUMERATOR, 0x7FFFFFFF);
-    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);  // width overflows to a negative value
+    frame->GetAttributes()->SetUINT32(ATTR_ASPECT_DENOMINATOR, 1);
     Hand(frame.Get());
     EXPECT_EQ(m_layer->Paint(canvas.Get()), 0);
-    OrvaTest::Readback pixels = Read(canvas.Get());
-    EXPECT_EQ(pixels.Pixel32(32, 32), kCanvasClear);
+    ExpectPicture(Read(canvas.Get()), RECT{0, 0, 64, 64}, kUpright, "ratio 2147483647:1");
 }
 
 // With nothing working on the output frame and a picture already at its
