@@ -3,6 +3,7 @@
 #include <dxgi1_6.h>
 #include <oleauto.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "OrvaAttributeKeys.h"
@@ -347,8 +348,29 @@ uint32_t DX11VideoDevice::GetHdrCaps() {
 
 int32_t DX11VideoDevice::SetWindow(uint64_t window) {
     std::lock_guard<std::mutex> lock(m_lock);
+    if (window != m_window) ++m_windowChanges;
     m_window = window;
     return 0;
+}
+
+void DX11VideoDevice::TakeWindow(uint64_t window) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_heldWindows.push_back(window);
+}
+
+void DX11VideoDevice::LeaveWindow(uint64_t window) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto found = std::find(m_heldWindows.begin(), m_heldWindows.end(), window);
+    if (found != m_heldWindows.end()) m_heldWindows.erase(found);
+}
+
+bool DX11VideoDevice::MoveToWindow(uint64_t from, uint64_t to) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (std::find(m_heldWindows.begin(), m_heldWindows.end(), to) != m_heldWindows.end()) return false;
+    auto found = std::find(m_heldWindows.begin(), m_heldWindows.end(), from);
+    if (found != m_heldWindows.end()) *found = to;
+    else m_heldWindows.push_back(to);
+    return true;
 }
 
 bool DX11VideoDevice::IsNvidiaCard() { return m_nvidiaCard; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "IAttributes.h"
 #include "ICardType.h"
@@ -38,11 +39,27 @@ public:
     int32_t ORVA_CALL GetAdapterDescription(BSTR* description) override;
     uint32_t ORVA_CALL GetHdrCaps() override;
     int32_t ORVA_CALL SetWindow(uint64_t window) override;
-    // The host's video window, which the canvas chain presents into.
+    // The host's video window, which new canvas chains present into.
     uint64_t Window() {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_window;
     }
+    // The window with the number of SetWindow calls that changed it: a chain
+    // follows a change it has not seen yet.
+    struct WindowState {
+        uint64_t window;
+        uint64_t changes;
+    };
+    WindowState CurrentWindow() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return WindowState{m_window, m_windowChanges};
+    }
+    // Which windows have a chain's swap chain on them, so that a chain
+    // following SetWindow never moves onto a window another chain uses.
+    void TakeWindow(uint64_t window);
+    void LeaveWindow(uint64_t window);
+    // Moves one chain's hold from `from` to `to`; false when `to` is held.
+    bool MoveToWindow(uint64_t from, uint64_t to);
 
     // ICardType
     bool ORVA_CALL IsNvidiaCard() override;
@@ -62,6 +79,8 @@ private:
     void CheckHdrCapabilities();
 
     uint64_t m_window;
+    uint64_t m_windowChanges = 0;
+    std::vector<uint64_t> m_heldWindows;  // one entry per chain
     LoggerHolder m_logger;
     std::mutex m_lock;
     uint32_t m_decodingCaps = 0;

@@ -25,7 +25,10 @@ struct ICanvasChain : public IVideoDeviceEventCallback {
     // when the canvas is HDR10.
     virtual int32_t ORVA_CALL GetCurrentImage(ICanvas* canvas,
                                               OrvaPlayer::Common::IMemoryBuffer** image) = 0;  // slot 8
-    // Both only record the request; the next BeginPresent applies it.
+    // Both only record the request; the next BeginPresent applies it. Once
+    // the platform has refused HDR10 on the window's output, the output stays
+    // SDR and EnableHdr10Output(true) asked again answers ERR_FAILED; a new
+    // request (after false) or another output tries again.
     virtual int32_t ORVA_CALL EnableHdr10Output(bool enable) = 0;                 // slot 9
     virtual int32_t ORVA_CALL SetHdr10Metadata(const Hdr10MetaData* metaData) = 0;  // slot 10
 };

@@ -49,6 +49,10 @@ int32_t DX11CanvasChain::CreateInstance(IVideoDevice* device, LoggerHolder logge
 
 DX11CanvasChain::DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, int32_t* result)
     : m_logger(std::move(logger)), m_spVideoDevice(device) {
+    const DX11VideoDevice::WindowState window = device->CurrentWindow();
+    m_window = reinterpret_cast<HWND>(window.window);
+    m_windowChanges = window.changes;
+    device->TakeWindow(window.window);
     OrvaPlayer::Common::CreateMemoryBufferFactory(m_spMemoryBufferFactory.GetAddressOf(), nullptr);
     m_status = CreateSwapChain();
     if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << "CreateSwapChain failed: qr = " << m_status;
@@ -60,6 +64,7 @@ DX11CanvasChain::~DX11CanvasChain() {
     m_spSwapChain = nullptr;
     m_spContext = nullptr;
     m_spDevice = nullptr;
+    m_spVideoDevice->LeaveWindow(reinterpret_cast<uint64_t>(m_window));
     m_spVideoDevice = nullptr;
     m_spMemoryBufferFactory = nullptr;
 }
@@ -70,8 +75,6 @@ void* DX11CanvasChain::FindInterface(REFIID iid) {
     if (iid == IID_ICanvasChain) return static_cast<ICanvasChain*>(this);
     return nullptr;
 }
-
-HWND DX11CanvasChain::Window() const { return reinterpret_cast<HWND>(m_spVideoDevice->Window()); }
 
 int32_t DX11CanvasChain::StatusWithoutSwapChain(const wchar_t* function) const {
     ORVA_GUARD(m_status < 0, function);
@@ -171,6 +174,53 @@ int32_t DX11CanvasChain::CreateSwapChain() {
     return 0;
 }
 
+// A SetWindow the chain has not seen yet moves its swap chain onto the
+// device's new window, unless another chain is on that window already. A
+// canvas the host still holds keeps the old swap chain, as it keeps the
+// buffers' size: DXGI refuses to re-create buffers still held, and the next
+// BeginPresent tries again. Called under the lock.
+void DX11CanvasChain::FollowDeviceWindow() {
+    const DX11VideoDevice::WindowState current = m_spVideoDevice->CurrentWindow();
+    if (current.changes == m_windowChanges) return;
+    const HWND target = reinterpret_cast<HWND>(current.window);
+    if (target == m_window) {
+        m_windowChanges = current.changes;
+        return;
+    }
+    if (IsWindow(m_window)) {
+        DXGI_SWAP_CHAIN_DESC1 desc = {};
+        HRESULT hr = m_spSwapChain->GetDesc1(&desc);
+        if (SUCCEEDED(hr)) {
+            MultithreadLock lock(m_spContext.Get());
+            hr = m_spSwapChain->ResizeBuffers(0, desc.Width, desc.Height, DXGI_FORMAT_UNKNOWN, 0);
+        }
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+                << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+            return;
+        }
+    }
+    m_windowChanges = current.changes;
+    const HWND previousWindow = m_window;
+    if (!m_spVideoDevice->MoveToWindow(reinterpret_cast<uint64_t>(previousWindow), current.window)) return;
+
+    ComPtr<IDXGISwapChain1> previous = std::move(m_spSwapChain);
+    const bool previousIncomplete = m_outputSwitchIncomplete;
+    m_window = target;
+    const int32_t qr = CreateSwapChain();
+    if (qr < 0) {
+        // The picture stays in the window it was in.
+        ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "CreateSwapChain failed: qr = " << qr;
+        m_spVideoDevice->LeaveWindow(current.window);
+        m_spVideoDevice->TakeWindow(reinterpret_cast<uint64_t>(previousWindow));
+        m_window = previousWindow;
+        m_spSwapChain = std::move(previous);
+        m_outputSwitchIncomplete = previousIncomplete;
+        return;
+    }
+    ORVA_LOG(m_logger, LOG_INFO, kBeginPresent) << "The swap chain follows the device's new window.";
+}
+
 // --- presentation --------------------------------------------------------------
 
 int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height,
@@ -231,6 +281,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kBeginPresent);
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_spSwapChain) return StatusWithoutSwapChain(kBeginPresent);
+    FollowDeviceWindow();
 
     RECT client = {};
     if (!GetClientRect(Window(), &client)) {
@@ -249,13 +300,22 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
         int32_t qr = GetBackBuffer(&backBuffer, &desc);
         if (qr < 0) return qr;
 
-        const DXGI_FORMAT wanted = m_hdr10Output ? kHdr10CanvasFormat : kSdrCanvasFormat;
+        const bool hdr10 = Hdr10Wanted();
+        const DXGI_FORMAT wanted = hdr10 ? kHdr10CanvasFormat : kSdrCanvasFormat;
         if (desc.Format != wanted || m_outputSwitchIncomplete) {
             backBuffer = nullptr;
-            if (InternalEnableHdr10Output() < 0) {
-                // The frame goes on in whatever format the buffers now have;
-                // the next BeginPresent tries the switch again.
+            bool refused = false;
+            if (InternalEnableHdr10Output(hdr10, &refused) < 0) {
+                // The frame goes on in whatever format the buffers now have.
+                // A switch the platform refuses is not tried again until the
+                // host asks again or the window is on another output; any
+                // other failure (buffers held) is retried by the next frame.
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "InternalEableHdr10Output failed.";
+                if (refused) {
+                    m_hdr10Refused = true;
+                    m_refusedOutput = MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST);
+                    ReturnToSdrBuffers();
+                }
             }
             HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
             if (FAILED(hr)) {
@@ -291,6 +351,12 @@ int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
     std::lock_guard<std::mutex> guard(m_lock);
     // A device loss between BeginPresent and here leaves nothing to present.
     if (!m_spSwapChain) return StatusWithoutSwapChain(kEndPresent);
+    // A canvas taken before a device reset was drawn into the old device's
+    // buffer: presenting now would show the new swap chain's empty one.
+    if (auto* own = OwnObject<DX11Canvas>(canvas)) {
+        const int32_t usable = own->CheckDevice(m_spDevice.Get(), m_logger, kOrvaSourceFile, __LINE__, kEndPresent);
+        if (usable < 0) return usable;
+    }
 
     HRESULT hr = S_OK;
     {
@@ -330,9 +396,12 @@ int32_t DX11CanvasChain::_EnableHdr10Output(bool enable) {
     if (enable == m_hdr10Output) {
         ORVA_LOG(m_logger, LOG_INFO, kEnableHdr10Output)
             << "Hdr10 output is already " << (enable ? "enabled" : "disabled") << " or scheduled!";
-        return 0;
+        // Asking again is how the host learns that the platform refused the
+        // standing request; it is not a new request and tries nothing.
+        return enable && !Hdr10Wanted() ? ERR_FAILED : 0;
     }
     m_hdr10Output = enable;
+    m_hdr10Refused = false;
     if (!m_hdr10MetaData.valid) ORVA_LOG(m_logger, LOG_WARNING, kEnableHdr10Output) << "No HDR10 metadata set.";
     return 0;
 }
@@ -361,13 +430,16 @@ int32_t DX11CanvasChain::_SetHdr10Metadata(const Hdr10MetaData* metaData) {
     return 0;
 }
 
-int32_t DX11CanvasChain::InternalEnableHdr10Output() {
+// `refused` is set when the platform cannot show HDR10 at all (no colour
+// space interface, or the space not presentable on this output), as opposed
+// to a failure that may pass, such as buffers still held.
+int32_t DX11CanvasChain::InternalEnableHdr10Output(bool hdr10, bool* refused) {
     DXGI_SWAP_CHAIN_DESC1 desc = {};
     if (FAILED(m_spSwapChain->GetDesc1(&desc))) return ERR_FAILED;
 
-    const DXGI_FORMAT format = m_hdr10Output ? kHdr10CanvasFormat : kSdrCanvasFormat;
+    const DXGI_FORMAT format = hdr10 ? kHdr10CanvasFormat : kSdrCanvasFormat;
     const DXGI_COLOR_SPACE_TYPE colourSpace =
-        m_hdr10Output ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+        hdr10 ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 
     ComPtr<ID3D10Multithread> multithread;
     if (FAILED(m_spContext.As(&multithread))) {
@@ -379,6 +451,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
     ComPtr<IDXGISwapChain4> swapChain4;
     if (FAILED(m_spSwapChain.As(&swapChain4))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "Query IDXGISwapChain4 failed.";
+        *refused = hdr10;
         return ERR_FAILED;
     }
     if (FAILED(swapChain4->ResizeBuffers(desc.BufferCount, desc.Width, desc.Height, format, desc.Flags))) {
@@ -391,14 +464,17 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
     UINT support = 0;
     if (FAILED(swapChain4->CheckColorSpaceSupport(colourSpace, &support))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "CheckColorSpaceSupport failed.";
+        *refused = hdr10;
         return ERR_FAILED;
     }
     if (!(support & DXGI_SWAP_CHAIN_COLOR_SPACE_SUPPORT_FLAG_PRESENT)) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "This colorspace is not support for present.";
+        *refused = hdr10;
         return ERR_FAILED;
     }
     if (FAILED(swapChain4->SetColorSpace1(colourSpace))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "SetColorSpace failed or not support.";
+        *refused = hdr10;
         return ERR_FAILED;
     }
     if (FAILED(swapChain4->SetHDRMetaData(DXGI_HDR_METADATA_TYPE_NONE, 0, nullptr))) {
@@ -406,7 +482,7 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
         return ERR_FAILED;
     }
     m_outputSwitchIncomplete = false;
-    if (m_hdr10Output && m_hdr10MetaData.valid) {
+    if (hdr10 && m_hdr10MetaData.valid) {
         const Hdr10MetaData& record = m_hdr10MetaData;
         DXGI_HDR_METADATA_HDR10 hdr10 = {};
         hdr10.RedPrimary[0] = record.redX;
@@ -426,6 +502,33 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output() {
             ORVA_LOG(m_logger, LOG_WARNING, kInternalEnableHdr10Output) << "SetHDRMetaData failed.";
     }
     return 0;
+}
+
+bool DX11CanvasChain::Hdr10Wanted() {
+    if (!m_hdr10Output) return false;
+    if (m_hdr10Refused && MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST) != m_refusedOutput) {
+        m_hdr10Refused = false;  // another output may show it
+    }
+    return !m_hdr10Refused;
+}
+
+// After a refused switch the buffers may be 10-bit already while the colour
+// space is still the SDR one: only their format has to go back. Called
+// inside the multithread lock.
+void DX11CanvasChain::ReturnToSdrBuffers() {
+    DXGI_SWAP_CHAIN_DESC1 desc = {};
+    if (FAILED(m_spSwapChain->GetDesc1(&desc))) return;
+    if (desc.Format != kSdrCanvasFormat) {
+        const HRESULT hr =
+            m_spSwapChain->ResizeBuffers(desc.BufferCount, desc.Width, desc.Height, kSdrCanvasFormat, desc.Flags);
+        if (FAILED(hr)) {
+            // Left incomplete: the next BeginPresent switches to SDR in full.
+            ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
+                << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+            return;
+        }
+    }
+    m_outputSwitchIncomplete = false;
 }
 
 // --- capture -------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The swap chain on the video device's window: one back-buffer canvas per
+// The swap chain on a window of the video device: one back-buffer canvas per
 // presentation, off-screen canvases in the same format, SDR/HDR10 output and
 // capture of a canvas as a bitmap file.
 #pragma once
@@ -55,8 +55,14 @@ private:
     int32_t CreateSwapChain();
     // Without a swap chain the status says why; it must then be a failure.
     int32_t StatusWithoutSwapChain(const wchar_t* function) const;
-    HWND Window() const;
-    int32_t InternalEnableHdr10Output();
+    // The window this chain's swap chain is on.
+    HWND Window() const { return m_window; }
+    // After SetWindow, moves the swap chain onto the device's new window.
+    void FollowDeviceWindow();
+    // Requested, and not refused on the output the window is on now.
+    bool Hdr10Wanted();
+    void ReturnToSdrBuffers();
+    int32_t InternalEnableHdr10Output(bool hdr10, bool* refused);
     int32_t GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc);
     int32_t MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format, int32_t width, int32_t height, uint32_t tag,
                        ICanvas** canvas);
@@ -69,7 +75,13 @@ private:
     ComPtr<ID3D11Device> m_spDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
     ComPtr<IDXGISwapChain1> m_spSwapChain;
+    HWND m_window = nullptr;
+    uint64_t m_windowChanges = 0;  // the device's count when the chain last looked
     bool m_hdr10Output = false;
+    // The platform could not show HDR10 on this output: the chain stays in
+    // SDR until a new request or until the window is on another output.
+    bool m_hdr10Refused = false;
+    HMONITOR m_refusedOutput = nullptr;
     // A switch that stopped after its resize leaves the buffers in the wanted
     // format with the old colour space; the next BeginPresent must still retry.
     bool m_outputSwitchIncomplete = false;

@@ -178,9 +178,9 @@ TEST_F(Hdr10Output, RealSwapChainStopsAtTheQueryAndStaysEightBit) {
     EXPECT_EQ(Texts(), (std::vector<std::wstring>{L"Query IDXGISwapChain4 failed.", kSwitchFailed}));
     EXPECT_EQ(LevelOf(L"Query IDXGISwapChain4 failed."), 1u);
     EXPECT_EQ(LevelOf(kSwitchFailed), 1u);
-    // Tried again on every frame.
+    // Not tried again for the same request.
     EXPECT_EQ(Frame(), DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(Count(kSwitchFailed), 2u);
+    EXPECT_EQ(Count(kSwitchFailed), 1u);
 }
 
 TEST_F(Hdr10Output, SwitchesToHdr10AndBackThroughSwapChain4) {
@@ -262,18 +262,20 @@ TEST_F(Hdr10Output, FailedSwitchesGoOnInTheCurrentFormatAndRetry) {
         const wchar_t* message;
         uint32_t level;
         bool switchFails;
+        bool retried;        // by the next frame; a refusal of the colour space is not
         DXGI_FORMAT format;  // of the frame
     } cases[] = {
-        {"resize", &OrvaTest::SwapChainScript::resizeResult, L"ResizeBuffers failed.", 1, true, DXGI_FORMAT_R8G8B8A8_UNORM},
-        {"check", &OrvaTest::SwapChainScript::checkResult, L"CheckColorSpaceSupport failed.", 1, true,
-         DXGI_FORMAT_R10G10B10A2_UNORM},
-        {"not presentable", nullptr, L"This colorspace is not support for present.", 1, true,
-         DXGI_FORMAT_R10G10B10A2_UNORM},
+        {"resize", &OrvaTest::SwapChainScript::resizeResult, L"ResizeBuffers failed.", 1, true, true,
+         DXGI_FORMAT_R8G8B8A8_UNORM},
+        {"check", &OrvaTest::SwapChainScript::checkResult, L"CheckColorSpaceSupport failed.", 1, true, false,
+         DXGI_FORMAT_R8G8B8A8_UNORM},
+        {"not presentable", nullptr, L"This colorspace is not support for present.", 1, true, false,
+         DXGI_FORMAT_R8G8B8A8_UNORM},
         {"colour space", &OrvaTest::SwapChainScript::setColorSpaceResult, L"SetColorSpace failed or not support.", 1,
-         true, DXGI_FORMAT_R10G10B10A2_UNORM},
+         true, false, DXGI_FORMAT_R8G8B8A8_UNORM},
         {"clearing metadata", &OrvaTest::SwapChainScript::clearMetaDataResult,
-         L"SetColorSpace failed or not support, but continue.", 2, true, DXGI_FORMAT_R10G10B10A2_UNORM},
-        {"HDR10 metadata", &OrvaTest::SwapChainScript::hdr10MetaDataResult, L"SetHDRMetaData failed.", 2, false,
+         L"SetColorSpace failed or not support, but continue.", 2, true, true, DXGI_FORMAT_R10G10B10A2_UNORM},
+        {"HDR10 metadata", &OrvaTest::SwapChainScript::hdr10MetaDataResult, L"SetHDRMetaData failed.", 2, false, false,
          DXGI_FORMAT_R10G10B10A2_UNORM},
     };
     Answer();
@@ -299,11 +301,13 @@ TEST_F(Hdr10Output, FailedSwitchesGoOnInTheCurrentFormatAndRetry) {
             EXPECT_EQ(m_script.Calls().back().value, UINT(DXGI_HDR_METADATA_TYPE_NONE));  // HDR10 record not sent
         }
 
-        // A failed switch is tried again by the next frame; a done one is not.
+        // A switch that failed for a passing reason is tried again by the
+        // next frame; a refused or a done one is not.
         m_script.ClearCalls();
         EXPECT_EQ(Frame(), c.format);
-        EXPECT_EQ(Count(c.message), c.switchFails ? 2u : 1u);
-        EXPECT_EQ(m_script.Calls().empty(), !c.switchFails);
+        EXPECT_EQ(Count(c.message), c.retried ? 2u : 1u);
+        EXPECT_EQ(m_script.Calls().empty(), !c.retried);
+        EXPECT_EQ(m_chain->EnableHdr10Output(true), c.switchFails && !c.retried ? ERR_FAILED : 0);
     }
 }
 
