@@ -150,13 +150,6 @@ TEST_F(Hdr10Refusal, DisplayWithoutHdr10GoesBackToEightBitOnceAndRetriesOnAnothe
         std::make_unique<OrvaTest::PresentSpy>(m_sample.Get(), std::vector<OrvaTest::PresentSpy::Point>{{0.5f, 0.5f}});
     ASSERT_NO_FATAL_FAILURE(Play(kFrames));
 
-    EXPECT_EQ(Complaints(), (std::vector<std::wstring>{kNotPresentable, kSwitchFailed}));
-    const std::vector<SwapChainCall> calls = script.Calls();
-    ASSERT_EQ(calls.size(), 2u);  // one attempt: the resize, then the check that refuses
-    EXPECT_EQ(calls[0].kind, SwapChainCall::ResizeBuffers);
-    EXPECT_EQ(calls[0].value, UINT(DXGI_FORMAT_R10G10B10A2_UNORM));
-    EXPECT_EQ(calls[1].kind, SwapChainCall::CheckColorSpace);
-    EXPECT_EQ(calls[1].value, UINT(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020));
     const std::vector<PresentedFrame> frames = spy->Frames();
     ASSERT_EQ(frames.size(), size_t(kFrames));
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -167,6 +160,13 @@ TEST_F(Hdr10Refusal, DisplayWithoutHdr10GoesBackToEightBitOnceAndRetriesOnAnothe
         const uint32_t p = frames[i].pixels[0];
         for (int shift : {0, 8, 16}) EXPECT_GE((p >> shift) & 0xFF, 254u) << std::hex << p;
     }
+    EXPECT_EQ(Complaints(), (std::vector<std::wstring>{kNotPresentable, kSwitchFailed}));
+    const std::vector<SwapChainCall> calls = script.Calls();
+    ASSERT_EQ(calls.size(), 2u);  // one attempt: the resize, then the check that refuses
+    EXPECT_EQ(calls[0].kind, SwapChainCall::ResizeBuffers);
+    EXPECT_EQ(calls[0].value, UINT(DXGI_FORMAT_R10G10B10A2_UNORM));
+    EXPECT_EQ(calls[1].kind, SwapChainCall::CheckColorSpace);
+    EXPECT_EQ(calls[1].value, UINT(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020));
     EXPECT_EQ(m_chain->EnableHdr10Output(true), ERR_FAILED);
 
     // The window on another output: one more attempt, refused there too.
