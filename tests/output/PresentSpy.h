@@ -21,6 +21,8 @@ struct PresentedFrame {
     std::vector<uint32_t> pixels;  // at the spy's points, as stored in the buffer
 };
 
+// One at a time: a second spy on the slot would call the first as its
+// original.
 class PresentSpy {
 public:
     // A point as a fraction of the buffer's width and height.

@@ -152,7 +152,7 @@ TEST_F(PresentTarget, TwoChainsOnTwoWindowsKeepTheirOwn) {
     ASSERT_EQ(m_device->SetWindow(m_w2.Handle64()), 0);
     ComPtr<ICanvasChain> second;
     ASSERT_NO_FATAL_FAILURE(MakeChain(&second));
-    PresentSpy spy(m_sample.Get(), {{0.5f, 0.5f}});
+    auto spy = std::make_unique<PresentSpy>(m_sample.Get(), std::vector<PresentSpy::Point>{{0.5f, 0.5f}});
     constexpr int kFrames = 20;
     // Counts the frames whose canvas had the size asked for; the checks run
     // on the test's thread.
@@ -173,7 +173,7 @@ TEST_F(PresentTarget, TwoChainsOnTwoWindowsKeepTheirOwn) {
     EXPECT_EQ(secondSized, kFrames);
 
     int onFirst = 0, onSecond = 0;
-    for (const PresentedFrame& frame : spy.Frames()) {
+    for (const PresentedFrame& frame : spy->Frames()) {
         if (frame.window == m_w1->Handle()) {
             ++onFirst;
             ExpectFrame(frame, m_w1->Handle(), 640, 360, kRed);
@@ -184,6 +184,17 @@ TEST_F(PresentTarget, TwoChainsOnTwoWindowsKeepTheirOwn) {
     }
     EXPECT_EQ(onFirst, kFrames);
     EXPECT_EQ(onSecond, kFrames);
+
+    // Back to the first window: the second chain does not move onto it.
+    spy.reset();  // one spy at a time on the slot
+    ASSERT_EQ(m_device->SetWindow(m_w1->Handle64()), 0);
+    PresentSpy after(m_sample.Get(), {{0.5f, 0.5f}});
+    Present(m_chain.Get(), kBlue);
+    Present(second.Get(), kGreen);
+    const std::vector<PresentedFrame> frames = after.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    ExpectFrame(frames[0], m_w1->Handle(), 640, 360, kBlue);
+    ExpectFrame(frames[1], m_w2.Handle(), 1000, 300, kGreen);
 }
 
 // A canvas taken before a reset was drawn on the old device: EndPresent
