@@ -313,7 +313,6 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "InternalEableHdr10Output failed.";
                 if (refused) {
                     m_hdr10Refused = true;
-                    m_refusedOutput = MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST);
                     ReturnToSdrBuffers();
                 }
             }
@@ -506,8 +505,13 @@ int32_t DX11CanvasChain::InternalEnableHdr10Output(bool hdr10, bool* refused) {
 
 bool DX11CanvasChain::Hdr10Wanted() {
     if (!m_hdr10Output) return false;
-    if (m_hdr10Refused && MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST) != m_refusedOutput) {
-        m_hdr10Refused = false;  // another output may show it
+    const HMONITOR output = MonitorFromWindow(Window(), MONITOR_DEFAULTTONEAREST);
+    if (output != m_hdr10Display) {
+        // Another output may show HDR10 where this one did not, or no longer
+        // show it: the switch runs again there.
+        m_hdr10Display = output;
+        m_hdr10Refused = false;
+        m_outputSwitchIncomplete = true;
     }
     return !m_hdr10Refused;
 }

@@ -59,7 +59,8 @@ private:
     HWND Window() const { return m_window; }
     // After SetWindow, moves the swap chain onto the device's new window.
     void FollowDeviceWindow();
-    // Requested, and not refused on the output the window is on now.
+    // Requested, and not refused on the output the window is on now; a new
+    // output makes the switch run again.
     bool Hdr10Wanted();
     void ReturnToSdrBuffers();
     int32_t InternalEnableHdr10Output(bool hdr10, bool* refused);
@@ -81,7 +82,7 @@ private:
     // The platform could not show HDR10 on this output: the chain stays in
     // SDR until a new request or until the window is on another output.
     bool m_hdr10Refused = false;
-    HMONITOR m_refusedOutput = nullptr;
+    HMONITOR m_hdr10Display = nullptr;  // the output HDR10 was last tried on
     // A switch that stopped after its resize leaves the buffers in the wanted
     // format with the old colour space; the next BeginPresent must still retry.
     bool m_outputSwitchIncomplete = false;

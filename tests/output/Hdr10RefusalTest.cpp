@@ -196,4 +196,43 @@ TEST_F(Hdr10Refusal, DisplayWithoutHdr10GoesBackToEightBitOnceAndRetriesOnAnothe
     EXPECT_EQ(m_chain->EnableHdr10Output(true), 0);
 }
 
+// HDR10 output follows the window across outputs: moved to a display that
+// cannot present HDR10 it goes back to 8-bit with one report, and moved
+// back to the HDR10 display it switches again, without a new request.
+TEST_F(Hdr10Refusal, OutputFollowsTheWindowToAnSdrDisplayAndBack) {
+    OrvaTest::SwapChainScript script;
+    OrvaTest::SwapChain4Answer answer(m_sample.Get(), &script);
+    ASSERT_NO_FATAL_FAILURE(HandWhiteFrame());
+    ASSERT_EQ(m_chain->EnableHdr10Output(true), 0);
+    auto formats = [&](int frames) {
+        OrvaTest::PresentSpy spy(m_sample.Get());
+        Play(frames);
+        std::vector<DXGI_FORMAT> seen;
+        for (const PresentedFrame& frame : spy.Frames()) seen.push_back(frame.format);
+        return seen;
+    };
+    const std::vector<DXGI_FORMAT> hdr10(3, DXGI_FORMAT_R10G10B10A2_UNORM), sdr(3, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(formats(3), hdr10);
+    m_logging.Logger().ClearMessages();
+    {
+        OrvaTest::ImportPatch moved(OrvaTest::RendererModule(), "user32.dll", "MonitorFromWindow",
+                                    reinterpret_cast<void*>(&MovingMonitor));
+        ASSERT_TRUE(moved.Applied());
+        g_monitorOriginal = moved.OriginalAs<MonitorFunction>();
+        g_otherOutput = true;
+        script.hdr10Presentable = false;
+        EXPECT_EQ(formats(3), sdr);
+        EXPECT_EQ(Complaints(), (std::vector<std::wstring>{kNotPresentable, kSwitchFailed}));
+        EXPECT_EQ(m_chain->EnableHdr10Output(true), ERR_FAILED);
+        g_otherOutput = false;
+    }
+    script.hdr10Presentable = true;
+    script.ClearCalls();
+    EXPECT_EQ(formats(3), hdr10);
+    EXPECT_EQ(m_chain->EnableHdr10Output(true), 0);
+    ASSERT_FALSE(script.Calls().empty());
+    EXPECT_EQ(script.Calls()[0].kind, SwapChainCall::ResizeBuffers);
+    EXPECT_EQ(Complaints().size(), 2u);
+}
+
 }  // namespace
