@@ -39,13 +39,9 @@ public:
     int32_t ORVA_CALL GetAdapterDescription(BSTR* description) override;
     uint32_t ORVA_CALL GetHdrCaps() override;
     int32_t ORVA_CALL SetWindow(uint64_t window) override;
-    // The host's video window, which new canvas chains present into.
-    uint64_t Window() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_window;
-    }
-    // The window with the number of SetWindow calls that changed it: a chain
-    // follows a change it has not seen yet.
+    // The host's video window, which new canvas chains present into, with
+    // the number of SetWindow calls that changed it: a chain follows a
+    // change it has not seen yet.
     struct WindowState {
         uint64_t window;
         uint64_t changes;
