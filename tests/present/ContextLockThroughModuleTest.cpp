@@ -449,6 +449,25 @@ TEST_F(ContextLockThroughModule, PaintWithEachEffectAndStageLocksTheContext) {
              PaintOnce();
              PaintOnce();
          }},
+        {"paint a 10-bit picture", true,
+         [&] {
+             ComPtr<IImageFrame> tenBit;
+             EXPECT_EQ(m_images->CreateImage(160, 90, tenBit.GetAddressOf(), true), 0);
+             Hand(tenBit.Get());
+             PaintOnce();
+         }},
+        {"paint an interlaced picture", true,
+         [&] {
+             ComPtr<IVideoFrameProcesser> processer = Processer();
+             ASSERT_TRUE(processer);
+             processer->SetDeinterlace(1);
+             ComPtr<HostVideoFrame> frame = Decoded(AV_FRAME_FORMAT_YUV420P);
+             frame->SetInterlaced(true, true);
+             ComPtr<IImageFrame> image;
+             EXPECT_EQ(processer->ConvertToImageFrame(frame.Get(), image.GetAddressOf()), 0);
+             Hand(image.Get());
+             PaintOnce();
+         }},
         {"device loss and reset", false, [&] { LoseAndResetTheDevice(); }},
         {"paint after the reset with every stage", true,
          [&] {
