@@ -313,6 +313,12 @@ TEST_F(ContextLockThroughModule, ImagesEffectsCanvasesCaptureAndCompositorLockTh
              const RECT to = {8, 4, 40, 30};
              EXPECT_EQ(compositor->AlphaBlend(image.Get(), nullptr, target.Get(), &to), 0);
          }},
+        {"AlphaBlend into a 10-bit image", true,
+         [&] {
+             ComPtr<IImageFrame> tenBit;
+             EXPECT_EQ(m_images->CreateImage(64, 36, tenBit.GetAddressOf(), true), 0);
+             EXPECT_EQ(compositor->AlphaBlend(image.Get(), nullptr, tenBit.Get(), nullptr), 0);
+         }},
         {"IImageFilterEffect::Process", true,
          [&] {
              EXPECT_EQ(filter->Initialize(m_device.Get()), 0);
