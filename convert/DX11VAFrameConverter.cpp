@@ -96,6 +96,8 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     box.right = std::min(static_cast<UINT>(record->width), decoderDesc.Width);
     box.bottom = std::min(static_cast<UINT>(record->height), decoderDesc.Height);
     box.back = 1;
+    // The copy and the processor's blit run on the shared immediate context.
+    MultithreadLock lock(m_processor.Context());
     m_processor.Context()->CopySubresourceRegion(m_spCopyTexture.Get(), 0, 0, 0, 0, decoder.Get(),
                                                  D3D11CalcSubresource(0, slice, decoderDesc.MipLevels), &box);
 

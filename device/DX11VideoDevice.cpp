@@ -13,6 +13,7 @@
 #include "device/HdrCapsRules.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
 #include "frame/SlotBoundary.h"
 #include "frame/StructuredExceptionGuard.h"
 
@@ -143,8 +144,11 @@ int32_t DX11VideoDevice::_CreateDevices() {
 
 void DX11VideoDevice::ReleaseDevices() {
     if (m_spImmediateContext) {
-        m_spImmediateContext->ClearState();
-        m_spImmediateContext->Flush();
+        {
+            MultithreadLock lock(m_spImmediateContext.Get());
+            m_spImmediateContext->ClearState();
+            m_spImmediateContext->Flush();
+        }
         m_spImmediateContext = nullptr;
     }
     m_spD3D11Device = nullptr;

@@ -28,6 +28,7 @@
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/GuardedMapping.h"
 #include "tests/support/TextureReadback.h"
+#include "tests/support/VideoServicesPatch.h"
 
 namespace BadInput {
 namespace {
@@ -156,6 +157,18 @@ void Grey(double y, double c, double rgb[3]) {
 
 class DecodedFrames : public BadInputHost {
 protected:
+    // No video processor, whatever the platform has: interlaced planar
+    // frames go to the painter.
+    void SetUp() override {
+        BadInputHost::SetUp();
+        m_refusal = std::make_unique<OrvaTest::VideoServicesPatch>(nullptr);
+        ASSERT_TRUE(m_refusal->Ready());
+    }
+    void TearDown() override {
+        BadInputHost::TearDown();
+        m_refusal.reset();
+    }
+
     OrvaTest::Readback Read(IImageFrame* image) {
         ComPtr<ID3D11Texture2D> texture;
         image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
@@ -220,6 +233,8 @@ protected:
             }
         }
     }
+
+    std::unique_ptr<OrvaTest::VideoServicesPatch> m_refusal;
 };
 
 TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
@@ -282,8 +297,8 @@ TEST_F(DecodedFrames, ReadOnlyWhatTheRecordDescribes) {
         EXPECT_EQ(size.cx, streamWidth);
         EXPECT_EQ(size.cy, streamHeight);
         const bool marked = image->GetAttributes()->HasKey(ATTR_NEEDS_DEINTERLACE);
-        // Wine has no video processor: interlaced planar frames are drawn
-        // by the painter and marked for later deinterlacing.
+        // Without a video processor interlaced planar frames are drawn by
+        // the painter and marked for later deinterlacing.
         EXPECT_EQ(marked, IsPlanar(frame.format) && deinterlace && frame.record.interlaced_frame != 0);
 
         const OrvaTest::Readback picture = Read(image.Get());

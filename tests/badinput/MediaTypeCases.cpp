@@ -22,6 +22,7 @@
 #include "tests/badinput/CaseRun.h"
 #include "tests/badinput/GuardedArray.h"
 #include "tests/support/GuardedBuffer.h"
+#include "tests/support/VideoServicesPatch.h"
 
 namespace BadInput {
 namespace {
@@ -104,6 +105,18 @@ SIZE DisplaySize(int32_t width, int32_t height, const StreamState& state) {
 
 class MediaTypes : public BadInputHost {
 protected:
+    // No video device, whatever the platform has: decoder-texture streams
+    // cannot get their converter.
+    void SetUp() override {
+        BadInputHost::SetUp();
+        m_refusal = std::make_unique<OrvaTest::VideoServicesPatch>(nullptr);
+        ASSERT_TRUE(m_refusal->Ready());
+    }
+    void TearDown() override {
+        BadInputHost::TearDown();
+        m_refusal.reset();
+    }
+
     // A small good frame through the current type; the image (or null) in `image`.
     int32_t ConvertGoodFrame(int32_t width, int32_t height, ComPtr<IImageFrame>* image) {
         ComPtr<HostVideoFrame> frame =
@@ -113,6 +126,7 @@ protected:
     }
 
     StreamState m_state;
+    std::unique_ptr<OrvaTest::VideoServicesPatch> m_refusal;
 };
 
 TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
@@ -209,8 +223,8 @@ TEST_F(MediaTypes, AreAnsweredByWhatTheyDescribe) {
                 m_state.numerator = numerator;
                 m_state.denominator = denominator;
             }
-            // Wine has no video processor: a decoder-texture stream is refused
-            // with the converter's code; a planar one is accepted.
+            // Without a video device a decoder-texture stream is refused with
+            // the converter's code; a planar one is accepted.
             if (!IsEqualGUID(subtype.guid, MEDIASUBTYPE_YV12))
                 EXPECT_LT(result, 0);
             else

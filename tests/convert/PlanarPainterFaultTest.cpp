@@ -8,7 +8,7 @@
 
 #include "OrvaResultCodes.h"
 #include "tests/convert/PainterFixture.h"
-#include "tests/convert/RefusedCall.h"
+#include "tests/support/RefusedCall.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/VtablePatch.h"
 
@@ -133,7 +133,7 @@ TEST_F(PlanarPainterFaults, AFailedMapSkipsTheRemainingPlanesAndStillDraws) {
 
 struct ResourceFault {
     size_t slot;
-    void* replacement;  // from tests/convert/RefusedCall.h
+    void* replacement;  // from tests/support/RefusedCall.h
     int failingCall;
     const wchar_t* message;
 };

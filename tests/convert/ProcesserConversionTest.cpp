@@ -16,7 +16,7 @@
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
-#include "tests/convert/RefusedCall.h"
+#include "tests/support/RefusedCall.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/GuardedBuffer.h"
 #include "tests/support/PlanarSurfaceDouble.h"
@@ -278,8 +278,10 @@ TEST_F(ProcesserConversion, RefusedFramesLeaveTheOutPointerAndTheProcesserReady)
 // --- interlaced frames --------------------------------------------------------------------
 
 TEST_F(ProcesserConversion, InterlacedFramesWithoutInverseTelecineAreDrawnAndMarked) {
-    // Wine has no video processor: building the inverse telecine fails once,
-    // every interlaced frame is drawn by the painter and marked.
+    // Without a video device (refused here, whatever the platform has)
+    // building the inverse telecine fails once, every interlaced frame is
+    // drawn by the painter and marked.
+    RefuseVideoServices();
     ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 32, 16), 0);
     GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
     OrvaTest::FillPattern(planes);

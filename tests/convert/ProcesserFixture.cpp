@@ -43,6 +43,11 @@ VideoDeviceDouble& ProcesserFixture::UseVideoDouble() {
     return *m_video;
 }
 
+void ProcesserFixture::RefuseVideoServices() {
+    m_videoPatch = std::make_unique<VideoServicesPatch>(nullptr);
+    EXPECT_TRUE(m_videoPatch->Ready());
+}
+
 ComPtr<HostMediaType> ProcesserFixture::MediaType(const GUID& subtype, int32_t width, int32_t height,
                                                   uint32_t compression, VideoFormatBlock block) {
     return ComPtr<HostMediaType>::Attach(HostMediaType::Create(subtype, block, width, height, compression));

@@ -51,6 +51,9 @@ protected:
     // Puts the video device and context doubles (and NV12/P010 surfaces) in
     // place until the test's objects are gone.
     VideoDeviceDouble& UseVideoDouble();
+    // Devices and contexts refuse the video interfaces until the test's
+    // objects are gone, whether or not the platform has them.
+    void RefuseVideoServices();
 
     // The video device's current Direct3D device and context (again after a reset).
     void TakeDevice();

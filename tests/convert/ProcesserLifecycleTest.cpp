@@ -102,10 +102,11 @@ TEST_F(ProcesserLifecycle, SwitchesConvertersWithTheKindOfFrameBothWays) {
 }
 
 TEST_F(ProcesserLifecycle, AFailedSwitchKeepsTheConverterThatWorks) {
-    // Wine has no video device, so a DXVA converter cannot be built. The
-    // texture frame is refused; the YV12 converter stays current and the
-    // next system-memory frame is converted by it (read as planes, never as
-    // a texture).
+    // Without a video device (refused here, whatever the platform has) a
+    // DXVA converter cannot be built. The texture frame is refused; the YV12
+    // converter stays current and the next system-memory frame is converted
+    // by it (read as planes, never as a texture).
+    RefuseVideoServices();
     ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 32, 16), 0);
     PlanarFrame planar(32, 16);
     ComPtr<ID3D11Texture2D> texture;

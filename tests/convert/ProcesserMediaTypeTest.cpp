@@ -167,8 +167,9 @@ TEST(VideoTypeNames, NameEachSubtypeBeforeItsIdentifier) {
 }
 
 TEST_F(ProcesserMediaType, WithoutTheVideoDeviceDoubleADxvaTypeKeepsTheConverterFailure) {
-    // Wine has no video device: the DXVA converter reports it and every
-    // later frame is refused with the code.
+    // No video device (refused here, whatever the platform has): the DXVA
+    // converter reports it and every later frame is refused with the code.
+    RefuseVideoServices();
     ASSERT_EQ(SetType(MEDIASUBTYPE_NV12, 64, 64, BI_COMPRESSION_DXVA), ERR_CREATE_RESOURCE);
     EXPECT_TRUE(Logged(L"Query ID3D11VideoDevice failed.", 1));
     EXPECT_TRUE(Logged(L"Create frame converter failed: qr = -19542", 1));

@@ -17,7 +17,7 @@
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"
-#include "tests/convert/RefusedCall.h"
+#include "tests/support/RefusedCall.h"
 #include "tests/support/ComSlots.h"
 
 using namespace OrvaMediaAPI;

@@ -1,12 +1,16 @@
-// Decoding and HDR probing: the real Wine outcome, and through stand-ins the
-// branches Wine cannot reach.
+// Decoding and HDR probing: the platform's own outcome, and through stand-ins
+// the branches it does not reach.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <d3d11.h>
+#include <dxgi.h>
+
 #include "ICardType.h"
+#include "IVideoDevice.h"
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "host/objects/HostWindow.h"
@@ -58,12 +62,59 @@ bool IsFloatMs(const std::wstring& text) {
     return end == number.c_str() + number.size() && value >= 0.0;
 }
 
+// What the platform itself offers, asked directly of a device of its own.
+struct PlatformFacts {
+    bool videoDevice = false;
+    bool rgb10a2Known = false;  // CheckFormatSupport answered
+    UINT rgb10a2 = 0;
+    UINT vendor = 0;
+};
+
+PlatformFacts AskThePlatform() {
+    PlatformFacts facts;
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_1;
+    ComPtr<ID3D11Device> d3d;
+    D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1, D3D11_SDK_VERSION, d3d.GetAddressOf(),
+                      nullptr, nullptr);
+    if (!d3d) return facts;
+    ComPtr<ID3D11VideoDevice> video;
+    facts.videoDevice = SUCCEEDED(d3d.As(&video));
+    facts.rgb10a2Known = SUCCEEDED(d3d->CheckFormatSupport(DXGI_FORMAT_R10G10B10A2_UNORM, &facts.rgb10a2));
+    ComPtr<IDXGIDevice> dxgi;
+    ComPtr<IDXGIAdapter> adapter;
+    DXGI_ADAPTER_DESC desc = {};
+    if (SUCCEEDED(d3d.As(&dxgi)) && SUCCEEDED(dxgi->GetAdapter(adapter.GetAddressOf())) &&
+        SUCCEEDED(adapter->GetDesc(&desc)))
+        facts.vendor = desc.VendorId;
+    return facts;
+}
+
+// The probe on the platform as it is: the branch taken is the one the
+// platform's own answers call for.
 TEST(CapabilityProbe, WineDeviceHasNoDecoderAndShaderOnlyHdr) {
+    const PlatformFacts facts = AskThePlatform();
     HostLogging logging;
     int32_t result = -1;
     auto device = OrvaTest::CreateVideoDevice(logging, &result);
     ASSERT_EQ(result, 0);
-    EXPECT_EQ(device->GetDecodingCaps(), 0u);
+    EXPECT_EQ(device->GetHdrCaps() & HDR_CAPS_SHADER, HDR_CAPS_SHADER);
+    if (facts.videoDevice) {
+        EXPECT_EQ(device->GetDecodingCaps() & ~0x1Fu, 0u) << "only the five known bits";
+        EXPECT_FALSE(logging.Logger().Contains(L"QueryInterface ID3D11VideoDevice failed!"));
+    } else {
+        EXPECT_EQ(device->GetDecodingCaps(), 0u);
+        EXPECT_EQ(LevelOf(logging, L"QueryInterface ID3D11VideoDevice failed!"), 3u);
+    }
+    constexpr UINT kHdrUse = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_RENDER_TARGET |
+                             D3D11_FORMAT_SUPPORT_BLENDABLE | D3D11_FORMAT_SUPPORT_DISPLAY;
+    const bool rgb10a2Short = facts.rgb10a2Known && (facts.rgb10a2 & kHdrUse) != kHdrUse;
+    if (rgb10a2Short) {
+        EXPECT_EQ(device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED, 0u);
+        EXPECT_EQ(CountOf(logging, L"Device not support required usage of rgb10a2 format."), 1u);
+    }
+    if (facts.videoDevice || !rgb10a2Short || facts.vendor == 0x8086)
+        GTEST_SKIP() << "the message list below is that of a platform without video device, displayable "
+                        "R10G10B10A2 or Intel adapter; the other branches are covered through the doubles";
     EXPECT_EQ(device->GetHdrCaps(), 8u);
 
     // Everything after the adapter line, in order, all informational.
@@ -281,16 +332,24 @@ TEST(CapabilityProbe, FormatSupportChecksStopAtTheFirstShortfall) {
         {{S_OK, 0x8C020, S_OK, 0x4020}, nullptr, 9},
         {{S_OK, 0xFFFFFFFF, S_OK, 0xFFFFFFFF}, nullptr, 9},
     };
+    // One device probes every case again on its reset: a device of its own
+    // per case made this test slow on a loaded machine.
+    PlatformDoubles doubles;
+    ASSERT_TRUE(doubles.Ready());
+    doubles.ReportColorSpace(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020);
+    HostLogging logging;
+    ComPtr<IVideoDevice> device;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.formats.rgb10a2 << " " << c.formats.p010);
-        PlatformDoubles doubles;
-        ASSERT_TRUE(doubles.Ready());
-        doubles.ReportColorSpace(DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020);
         doubles.ReportFormatSupport(c.formats);
-        HostLogging logging;
-        int32_t result = -1;
-        auto device = OrvaTest::CreateVideoDevice(logging, &result);
-        ASSERT_EQ(result, 0);
+        logging.Logger().ClearMessages();
+        if (!device) {
+            int32_t result = -1;
+            device = OrvaTest::CreateVideoDevice(logging, &result);
+            ASSERT_EQ(result, 0);
+        } else {
+            ASSERT_EQ(device->ResetDevice(), 0);
+        }
         EXPECT_EQ(device->GetHdrCaps(), c.caps);
         const size_t expectedFailures = c.message ? 1 : 0;
         EXPECT_EQ(CountOf(logging, kCheckFailed) + CountOf(logging, kRgb) + CountOf(logging, kP010), expectedFailures);

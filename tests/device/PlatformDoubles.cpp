@@ -54,9 +54,12 @@ struct DoubleState {
 DoubleState g_state;
 
 HRESULT STDMETHODCALLTYPE QueryWithVideoDevice(ID3D11Device* self, REFIID iid, void** object) {
-    if (g_state.videoDevice && object && IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
+    if (object && IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
+        // Without a stand-in the answer is a refusal, never the platform's
+        // own video device: the outcome must not depend on the machine.
+        *object = g_state.videoDevice ? static_cast<ID3D11VideoDevice*>(g_state.videoDevice) : nullptr;
+        if (!g_state.videoDevice) return E_NOINTERFACE;
         g_state.videoDevice->AddRef();
-        *object = static_cast<ID3D11VideoDevice*>(g_state.videoDevice);
         return S_OK;
     }
     if (FAILED(g_state.refusedResult) && object && IsEqualIID(iid, g_state.refusedIid)) {
@@ -196,6 +199,7 @@ PlatformDoubles::PlatformDoubles() {
     if (SUCCEEDED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(factory.GetAddressOf()))) &&
         SUCCEEDED(factory->EnumAdapters1(0, first.GetAddressOf())))
         first->EnumOutputs(0, m_output.GetAddressOf());
+    PatchDeviceQuery();
 }
 
 PlatformDoubles::~PlatformDoubles() {

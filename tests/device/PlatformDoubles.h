@@ -101,7 +101,8 @@ public:
 
     bool Ready() const { return m_device && m_dxgiDevice && m_adapter && m_output; }
 
-    // Direct3D devices answer ID3D11VideoDevice with `fake` (null: refuse again).
+    // Direct3D devices answer ID3D11VideoDevice with `fake`; null, and until
+    // the first call, they refuse it (E_NOINTERFACE) whatever the platform has.
     void AnswerVideoDevice(VideoDeviceDouble* fake);
     void ReportFormatSupport(const FormatSupport& support);
     // The adapter reports this vendor, device and description.

@@ -274,7 +274,8 @@ TEST(VideoDevice, SetWindowIsAcceptedAndUsedByTheNextProbe) {
     EXPECT_EQ(device->ResetDevice(), 0);  // a window on no output still finds one
     EXPECT_EQ(device->SetWindow(window.Handle64()), 0);
     EXPECT_EQ(device->ResetDevice(), 0);
-    EXPECT_EQ(device->GetHdrCaps(), 8u);
+    // The other bits depend on the display and the adapter.
+    EXPECT_EQ(device->GetHdrCaps() & HDR_CAPS_SHADER, HDR_CAPS_SHADER);
 }
 
 TEST(VideoDevice, ServiceCallsNeverSeeAResetHalfDone) {

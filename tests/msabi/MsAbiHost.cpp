@@ -223,12 +223,37 @@ void Close(Session& s) {
     Drop(s.attributes);
 }
 
+// The vendor the adapter itself reports through DXGI; 0 when it cannot be read.
+UINT AdapterVendor(IVideoDevice* device) {
+    const IID kD3D11Device = {0xDB6F6DDB, 0xAC77, 0x4E88, {0x82, 0x53, 0x81, 0x9D, 0xF9, 0xBB, 0xF1, 0x40}};
+    const IID kDxgiDevice = {0x54EC77FA, 0x1377, 0x44E6, {0x8C, 0x32, 0x88, 0xFD, 0x5F, 0x44, 0xC8, 0x4C}};
+    ID3D11Device* d3d = nullptr;
+    if (device->GetService(VIDEO_DEVICE_SERVICE, kD3D11Device, reinterpret_cast<void**>(&d3d)) != 0 || !d3d) return 0;
+    UINT vendor = 0;
+    IDXGIDevice* dxgi = nullptr;
+    if (SUCCEEDED(d3d->QueryInterface(kDxgiDevice, reinterpret_cast<void**>(&dxgi))) && dxgi) {
+        IDXGIAdapter* adapter = nullptr;
+        DXGI_ADAPTER_DESC desc = {};
+        if (SUCCEEDED(dxgi->GetAdapter(&adapter)) && adapter) {
+            if (SUCCEEDED(adapter->GetDesc(&desc))) vendor = desc.VendorId;
+            adapter->Release();
+        }
+        dxgi->Release();
+    }
+    d3d->Release();
+    return vendor;
+}
+
 int DriveTheModule(Session& s) {
     ICardType* card = nullptr;
     Check(s.device->GetService(VIDEO_DEVICE_SERVICE, IID_ICardType, reinterpret_cast<void**>(&card)) == 0 && card,
           "GetService gives ICardType");
     if (card) {
-        Check(card->IsNvidiaCard() && !card->IsIntelCard(), "Wine's adapter is reported as NVIDIA's");
+        // Whatever the adapter is, its flags follow the vendor it reports.
+        const UINT vendor = AdapterVendor(s.device);
+        Check(vendor != 0, "the adapter's vendor can be read");
+        Check(card->IsNvidiaCard() == (vendor == 0x10DE) && card->IsIntelCard() == (vendor == 0x8086),
+              "the card type follows the adapter's vendor");
         card->Release();
     }
 

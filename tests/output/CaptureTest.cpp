@@ -278,7 +278,10 @@ TEST_F(CanvasCapture, ProgramsAreMadeAgainOnTheNewDeviceAfterAReset) {
     ASSERT_EQ(result, 0);
     EXPECT_EQ(g_resourceLookups, 4);
     const double mid[3] = {512 / 1023.0, 512 / 1023.0, 512 / 1023.0};
-    EXPECT_NEAR(double(ReadBitmap(image.Get()).At(1, 1) & 0xFF), ToneMapped(mid, 0) * 255.0, 3.0);
+    const auto bitmap = ReadBitmap(image.Get());
+    ASSERT_EQ(bitmap.width, 2);
+    ASSERT_EQ(bitmap.height, 2);
+    EXPECT_NEAR(double(bitmap.At(1, 1) & 0xFF), ToneMapped(mid, 0) * 255.0, 3.0);
 }
 
 // Counts staging textures made through the device's table.

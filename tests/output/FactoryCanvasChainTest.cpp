@@ -2,6 +2,8 @@
 // real window, across resizes, an HDR10 request, a device loss and captures.
 #include <gtest/gtest.h>
 
+#include <dxgi1_6.h>
+
 #include <string>
 
 #include "ICanvasChain.h"
@@ -11,7 +13,9 @@
 #include "frame/ComPtr.h"
 #include "host/objects/HostWindow.h"
 #include "tests/support/AllocationFault.h"
+#include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/SampleSwapChain.h"
 
 using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
@@ -22,6 +26,18 @@ namespace {
 using OrvaTest::ModuleFactory;
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+// Whether this platform's swap chains answer IDXGISwapChain4 (they share
+// one table, so a small one of the test's own tells).
+bool OfferSwapChain4() {
+    OrvaTest::D3DTestDevice gpu;
+    if (!gpu.Valid()) return false;
+    OrvaPlayer::Host::HostWindow window(64, 64, L"sample");
+    ComPtr<IDXGISwapChain1> sample = OrvaTest::CreateSampleSwapChain(gpu.Device(), window.Handle());
+    ComPtr<IDXGISwapChain4> probe;
+    return sample &&
+           SUCCEEDED(sample->QueryInterface(__uuidof(IDXGISwapChain4), reinterpret_cast<void**>(probe.GetAddressOf())));
+}
 
 // Presents one frame cleared to `colour` (0x00BBGGRR) and captures it; checks
 // the file's header and every pixel.
@@ -71,10 +87,18 @@ TEST(FactoryCanvasChain, HostPresentsResizesSwitchesSurvivesALossAndCaptures) {
     window.SetClientSize(320, 200);
     PresentAndCapture(chain.Get(), 320, 200, 0x0000FF00);
 
-    // Wine's swap chains cannot do HDR10: the frame goes on in 8 bits.
+    // Swap chains without IDXGISwapChain4 cannot do HDR10: the frame goes on
+    // in 8 bits. With it the outcome is the display's, and the chain must
+    // simply go on presenting.
     EXPECT_EQ(chain->EnableHdr10Output(true), 0);
-    PresentAndCapture(chain.Get(), 320, 200, 0x00FF0000);
-    EXPECT_TRUE(logging.Logger().Contains(L"InternalEableHdr10Output failed."));
+    if (!OfferSwapChain4()) {
+        PresentAndCapture(chain.Get(), 320, 200, 0x00FF0000);
+        EXPECT_TRUE(logging.Logger().Contains(L"InternalEableHdr10Output failed."));
+    } else {
+        ComPtr<ICanvas> hdr;
+        ASSERT_EQ(chain->BeginPresent(hdr.GetAddressOf()), 0);
+        EXPECT_EQ(chain->EndPresent(hdr.Get()), 0);
+    }
     EXPECT_EQ(chain->EnableHdr10Output(false), 0);
 
     events->OnDeviceLost();

@@ -10,6 +10,7 @@
 #include "output/DX11CanvasChain.h"
 #include "tests/output/CanvasChainFixture.h"
 #include "tests/output/SwapChain4Answer.h"
+#include "tests/support/RefusedCall.h"
 #include "tests/support/VtablePatch.h"
 
 using namespace OrvaMediaAPI;
@@ -322,13 +323,19 @@ TEST_F(Hdr10Output, HeldCanvasDefersTheSwitchAndTheResizeToTheFirstFrameWithoutI
     m_chain->EnableHdr10Output(true);
     m_window.SetClientSize(640, 360);
     m_logging.Logger().ClearMessages();
-    for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame);
-        SIZE size = {};
-        EXPECT_EQ(Frame(&size), DXGI_FORMAT_R8G8B8A8_UNORM);
-        EXPECT_EQ(size.cx, kWidth);
-        EXPECT_EQ(size.cy, kHeight);
-    }
+    // DXGI refuses to resize buffers that are still referenced; the refusal
+    // is made here so that the outcome does not hang on the platform's own.
+    const int refused = OrvaTest::RefuseCalls(Sample(), OrvaTest::Slots::Dxgi::kSwapChainResizeBuffers,
+                                              &OrvaTest::RefusingResizeBuffers, DXGI_ERROR_INVALID_CALL, [&] {
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            SIZE size = {};
+            EXPECT_EQ(Frame(&size), DXGI_FORMAT_R8G8B8A8_UNORM);
+            EXPECT_EQ(size.cx, kWidth);
+            EXPECT_EQ(size.cy, kHeight);
+        }
+    });
+    EXPECT_GE(refused, 2);
     EXPECT_EQ(Count(L"ResizeBuffers failed."), 2u);
     EXPECT_EQ(Count(kSwitchFailed), 2u);
     size_t resizes = 0;

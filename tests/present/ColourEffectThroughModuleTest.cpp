@@ -68,6 +68,7 @@ protected:
     // quadrant against the pattern's colour.
     void ExpectWindow(const Capture& shot, bool adjusted, const char* what) {
         ASSERT_EQ(shot.width, 320) << what;
+        ASSERT_EQ(shot.height, 180) << what;
         const struct {
             int x, y;
             uint32_t source;

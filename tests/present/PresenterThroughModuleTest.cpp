@@ -61,6 +61,8 @@ TEST_F(PresenterThroughModule, HostSeesPlacedTurnedAndAdjustedPictures) {
     ASSERT_EQ(m_presenter->SetRotation(ROTATION_90), 0);
     ASSERT_EQ(m_presenter->SetDisplayMode(DISPLAY_MODE_STRETCH), 0);
     shot = PaintOnce();
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     EXPECT_TRUE(Near(shot.At(80, 45), kBlue));     // the texture's bottom-left at the top-left
     EXPECT_TRUE(Near(shot.At(240, 45), kRed));
     EXPECT_TRUE(Near(shot.At(80, 135), kWhite));
@@ -73,6 +75,8 @@ TEST_F(PresenterThroughModule, HostSeesPlacedTurnedAndAdjustedPictures) {
     ASSERT_EQ(m_presenter->AddImageEffect(-1, effect.Get()), 0);
     adjust->SetContrast(-100);  // every colour channel becomes mid grey
     shot = PaintOnce();
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     for (auto [x, y] : {std::pair{80, 45}, std::pair{240, 45}, std::pair{80, 135}, std::pair{240, 135}}) {
         EXPECT_TRUE(Near(shot.At(x, y), 0xFF808080, 1)) << std::hex << shot.At(x, y);
     }
@@ -86,20 +90,29 @@ TEST_F(PresenterThroughModule, DeviceLossAndResetWithAnEffectInTheArray) {
     ASSERT_EQ(m_presenter->AddImageEffect(2, effect.Get()), 0);
     adjust->SetContrast(-100);
     Hand(PatternFrame(64, 36).Get());
-    ASSERT_TRUE(Near(PaintOnce().At(160, 90), 0xFF808080, 1));
+    Capture first = PaintOnce();
+    ASSERT_EQ(first.width, 320);
+    ASSERT_EQ(first.height, 180);
+    ASSERT_TRUE(Near(first.At(160, 90), 0xFF808080, 1));
 
     ASSERT_NO_FATAL_FAILURE(LoseAndResetTheDevice());
 
     int32_t result = -1;
     Capture shot = PaintOnce(&result);  // no frame since the loss
     EXPECT_EQ(result, 0);
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     EXPECT_TRUE(Near(shot.At(160, 90), kBackgroundPixel, 0));
     Hand(PatternFrame(64, 36).Get());
     shot = PaintOnce(&result);
     EXPECT_EQ(result, 0);
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     EXPECT_TRUE(Near(shot.At(160, 90), 0xFF808080, 1));
     adjust->SetContrast(0);
     shot = PaintOnce();
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     EXPECT_TRUE(Near(shot.At(40, 22), kRed));
 }
 

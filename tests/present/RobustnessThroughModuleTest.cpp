@@ -16,7 +16,11 @@
 #include "present/DX11Presenter.h"
 #include "tests/present/ModuleHostFixture.h"
 #include "tests/support/AllocationFault.h"
+#include "tests/support/ComSlots.h"
+#include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
+#include "tests/support/RefusedCall.h"
+#include "tests/support/SampleSwapChain.h"
 
 using namespace OrvaMediaAPI;
 using namespace PresenterTest;
@@ -59,8 +63,20 @@ TEST_F(RobustnessThroughModule, CanvasHeldAcrossAResizeKeepsThePicturePlacedInIt
 
     m_window.SetClientSize(200, 100);
     m_logging.Logger().ClearMessages();
+    // DXGI refuses to resize buffers that are still referenced; the refusal
+    // is made here (every swap chain shares one table) so that the outcome
+    // does not hang on the platform's own.
+    OrvaTest::D3DTestDevice gpu;
+    ASSERT_TRUE(gpu.Valid());
+    OrvaPlayer::Host::HostWindow sampleWindow(64, 64, L"sample");
+    ComPtr<IDXGISwapChain1> sample = OrvaTest::CreateSampleSwapChain(gpu.Device(), sampleWindow.Handle());
+    ASSERT_TRUE(sample);
     SIZE size = {};
-    Capture shot = PaintOnce(nullptr, &size);
+    Capture shot;
+    const int refused = OrvaTest::RefuseCalls(sample.Get(), OrvaTest::Slots::Dxgi::kSwapChainResizeBuffers,
+                                              &OrvaTest::RefusingResizeBuffers, DXGI_ERROR_INVALID_CALL,
+                                              [&] { shot = PaintOnce(nullptr, &size); });
+    EXPECT_GE(refused, 1);
     EXPECT_TRUE(m_logging.Logger().Contains(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x"));
     // The canvas says what its texture is; the capture reads the texture.
     EXPECT_EQ(size.cx, 320);
@@ -94,6 +110,7 @@ TEST_F(RobustnessThroughModule, CanvasFromBeforeADeviceResetIsRefused) {
     Capture shot = PaintOnce(&result);
     EXPECT_EQ(result, 0);
     ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     ExpectFittedSquare(shot, 70, 180);
 }
 
@@ -120,6 +137,7 @@ TEST_F(RobustnessThroughModule, EffectArrayThatCannotGrowAnswersOutOfMemory) {
     adjust->SetContrast(-100);  // every colour channel becomes mid grey
     Capture shot = PaintOnce();
     ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 180);
     EXPECT_TRUE(Near(shot.At(70 + 45, 45), 0xFF808080, 1)) << std::hex << shot.At(70 + 45, 45);
 }
 

@@ -44,15 +44,23 @@ struct VideoServicesHooks {
 
     static HRESULT STDMETHODCALLTYPE QueryDevice(ID3D11Device* self, REFIID iid, void** object) {
         VideoServicesPatch& p = *g_active;
-        if (object && IsEqualIID(iid, __uuidof(ID3D11VideoDevice)) && p.m_video && p.m_answerDevice)
-            return p.m_video->QueryInterface(iid, object);
+        if (object && IsEqualIID(iid, __uuidof(ID3D11VideoDevice))) {
+            if (p.m_video && p.m_answerDevice) return p.m_video->QueryInterface(iid, object);
+            // Refused here, not by the platform: a platform with video
+            // services would hand out its own device beside our surfaces.
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
         return p.m_deviceQuery->OriginalAs<DeviceQuery>()(self, iid, object);
     }
 
     static HRESULT STDMETHODCALLTYPE QueryContext(ID3D11DeviceContext* self, REFIID iid, void** object) {
         VideoServicesPatch& p = *g_active;
-        if (object && IsEqualIID(iid, __uuidof(ID3D11VideoContext)) && p.m_video && p.m_answerContext)
-            return p.m_video->VideoContext().QueryInterface(iid, object);
+        if (object && IsEqualIID(iid, __uuidof(ID3D11VideoContext))) {
+            if (p.m_video && p.m_answerContext) return p.m_video->VideoContext().QueryInterface(iid, object);
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
         return p.m_contextQuery->OriginalAs<ContextQuery>()(self, iid, object);
     }
 

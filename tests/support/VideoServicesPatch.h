@@ -38,7 +38,8 @@ struct SurfaceCopy {
 
 class VideoServicesPatch {
 public:
-    // `video` null: devices and contexts keep refusing the video interfaces.
+    // `video` null: devices and contexts refuse the video interfaces
+    // (E_NOINTERFACE), whatever the platform has.
     explicit VideoServicesPatch(VideoDeviceDouble* video);
     VideoServicesPatch(const VideoServicesPatch&) = delete;
     VideoServicesPatch& operator=(const VideoServicesPatch&) = delete;
@@ -46,7 +47,7 @@ public:
 
     bool Ready() const { return m_device && m_context; }
 
-    // false: refuse that interface again (E_NOINTERFACE), as Wine does.
+    // false: refuse that interface (E_NOINTERFACE) whatever the platform has.
     void AnswerVideoDevice(bool answer) { m_answerDevice = answer; }
     void AnswerVideoContext(bool answer) { m_answerContext = answer; }
 

@@ -1,10 +1,14 @@
 // One platform call refused for a test: the Nth call of a patched table slot
-// returns E_INVALIDARG, every other call goes to the original.
+// returns E_INVALIDARG, every other call goes to the original. RefuseCalls
+// refuses every call of the slot, with a given result, while its action runs.
 //
 //   RefuseCall(device, Slots::Device::kCreateTexture2D, &RefusingCreateTexture2D, 2, [&] { ... });
+//   RefuseCalls(swapChain, Slots::Dxgi::kSwapChainResizeBuffers, &RefusingResizeBuffers,
+//               DXGI_ERROR_INVALID_CALL, [&] { ... });
 #pragma once
 
 #include <d3d11.h>
+#include <dxgi.h>
 
 #include <cstddef>
 
@@ -16,14 +20,16 @@ inline constexpr HRESULT kRefused = E_INVALIDARG;  // -2147024809, 0x80070057
 
 struct RefusedCallState {
     int calls = 0;
-    int refusedCall = 0;  // 1-based; 0: none
+    int refusedCall = 0;  // 1-based; 0: none; -1: every call
     VtablePatch* patch = nullptr;
+    HRESULT result = kRefused;
 };
 inline RefusedCallState g_refusedCall;
 
 template <class Fn, class... Args>
 HRESULT RefuseOrForward(Args... args) {
-    if (++g_refusedCall.calls == g_refusedCall.refusedCall) return kRefused;
+    ++g_refusedCall.calls;
+    if (g_refusedCall.refusedCall < 0 || g_refusedCall.calls == g_refusedCall.refusedCall) return g_refusedCall.result;
     return g_refusedCall.patch->OriginalAs<Fn>()(args...);
 }
 
@@ -36,7 +42,19 @@ void RefuseCall(void* object, size_t slot, Replacement replacement, int refusedC
     g_refusedCall = RefusedCallState{};
 }
 
-// Replacements for the slots the conversion tests refuse.
+// Runs `action` with every call of `slot` answered `result`; returns how
+// many calls were refused.
+template <class Replacement, class Action>
+int RefuseCalls(void* object, size_t slot, Replacement replacement, HRESULT result, Action action) {
+    VtablePatch patch(object, slot, reinterpret_cast<void*>(replacement));
+    g_refusedCall = RefusedCallState{0, -1, &patch, result};
+    action();
+    const int refused = g_refusedCall.calls;
+    g_refusedCall = RefusedCallState{};
+    return refused;
+}
+
+// Replacements for the slots the tests refuse.
 inline HRESULT STDMETHODCALLTYPE RefusingCreateBuffer(ID3D11Device* d, const D3D11_BUFFER_DESC* a,
                                                       const D3D11_SUBRESOURCE_DATA* b, ID3D11Buffer** c) {
     return RefuseOrForward<decltype(&RefusingCreateBuffer)>(d, a, b, c);
@@ -66,6 +84,10 @@ inline HRESULT STDMETHODCALLTYPE RefusingCreateVertexShader(ID3D11Device* d, con
 inline HRESULT STDMETHODCALLTYPE RefusingCreatePixelShader(ID3D11Device* d, const void* a, SIZE_T b,
                                                            ID3D11ClassLinkage* c, ID3D11PixelShader** e) {
     return RefuseOrForward<decltype(&RefusingCreatePixelShader)>(d, a, b, c, e);
+}
+inline HRESULT STDMETHODCALLTYPE RefusingResizeBuffers(IDXGISwapChain* s, UINT a, UINT b, UINT c, DXGI_FORMAT e,
+                                                       UINT f) {
+    return RefuseOrForward<decltype(&RefusingResizeBuffers)>(s, a, b, c, e, f);
 }
 inline HRESULT STDMETHODCALLTYPE RefusingMap(ID3D11DeviceContext* d, ID3D11Resource* a, UINT b, D3D11_MAP c, UINT e,
                                              D3D11_MAPPED_SUBRESOURCE* f) {
