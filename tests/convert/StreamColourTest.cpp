@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExtendedColorInfo.h"
+#include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
@@ -339,6 +340,39 @@ TEST_F(StreamColour, AChromaEdgeCrossesWhereTheSitingPutsIt) {
     }
 }
 
+TEST_F(StreamColour, InterlacedFramesKeepTheirColourThroughTheInverseTelecine) {
+    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
+    video.processorCaps = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
+    struct Case {
+        const char* name;
+        uint32_t matrix;
+        Weights weights;
+        bool processor;  // the processor deinterlaces; otherwise painted and marked
+    };
+    const Case cases[] = {{"BT.709", TRANSFER_MATRIX_BT709, kBt709, true},
+                          {"BT.2020", TRANSFER_MATRIX_BT2020_10, kBt2020, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& context = video.VideoContext();
+        context.blts.clear();
+        ComPtr<HostMediaType> type = Declared(MEDIASUBTYPE_YV12, 32, 16, Flags(c.matrix, NOMINAL_RANGE_LIMITED));
+        ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
+        GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
+        FillPatches(planes, 8);
+        ComPtr<HostVideoFrame> frame = FrameOver(planes);
+        frame->SetInterlaced(true, true);
+        ComPtr<IImageFrame> image;
+        ASSERT_EQ(Convert(frame.Get(), &image), 0);
+        bool marked = false;
+        image->GetAttributes()->GetBool(ATTR_NEEDS_DEINTERLACE, &marked);
+        EXPECT_EQ(marked, !c.processor);
+        ASSERT_EQ(context.blts.size(), c.processor ? 1u : 0u);
+        if (c.processor) EXPECT_EQ(context.blts[0].colorSpace, 0x14u) << "BT.709, studio range";
+        std::string detail;
+        EXPECT_LE(PatchError(ReadImage(image.Get()), c.weights, false, 8, &detail), 2.0) << detail;
+    }
+}
+
 // --- HDR10 ----------------------------------------------------------------------------
 
 TEST_F(StreamColour, AnHdr10StreamGivesTenBitPqPicturesWithoutAMetadataRecord) {
@@ -435,6 +469,42 @@ TEST_F(StreamColour, DecoderTexturesTellTheProcessorTheirColourOrGoThroughThePro
             }
             std::string detail;
             EXPECT_LE(PatchError(ReadImage(image.Get()), c.weights, c.full, bits, &detail), Tolerance(bits)) << detail;
+        }
+    }
+}
+
+TEST_F(StreamColour, TheNv12ProgramSamplesChromaWhereItWasTaken) {
+    UseVideoDouble();
+    m_processer->SetShaderConversion(1);
+    struct Case {
+        const char* name;
+        uint32_t siting;
+        double acrossColumns, acrossRows;
+    };
+    const Case cases[] = {{"unknown: centred", CHROMA_SITING_UNKNOWN, 15.5, 15.5},
+                          {"MPEG-2: left", CHROMA_SITING_MPEG2, 15.0, 15.5},
+                          {"co-sited: top-left", CHROMA_SITING_COSITED, 15.0, 15.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<HostMediaType> type = Declared(MEDIASUBTYPE_NV12, 32, 32, Flags(0, 0, c.siting),
+                                              VideoFormatBlock::VideoInfo2, BI_COMPRESSION_DXVA);
+        ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
+        for (bool horizontal : {true, false}) {
+            const CD3D11_TEXTURE2D_DESC desc(DXGI_FORMAT_NV12, 32, 32, 1, 1, D3D11_BIND_DECODER);
+            ComPtr<ID3D11Texture2D> texture;
+            ASSERT_EQ(D3D()->CreateTexture2D(&desc, nullptr, texture.GetAddressOf()), S_OK);
+            OrvaTest::PlanarSurfaceDouble* surface = OrvaTest::PlanarSurfaceDouble::From(texture.Get());
+            ASSERT_NE(surface, nullptr);
+            surface->Fill(0, 126, 128, 128);
+            for (UINT cy = 0; cy < 16; ++cy)
+                for (UINT cx = 0; cx < 16; ++cx) surface->SetChroma(0, cx, cy, 128, (horizontal ? cx : cy) < 8 ? 180 : 76);
+            surface->Changed(0);
+            auto frame = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateTexture(texture.Get(), 0, 32, 32));
+            ComPtr<IImageFrame> image;
+            ASSERT_EQ(Convert(frame.Get(), &image), 0);
+            const double expected = horizontal ? c.acrossColumns : c.acrossRows;
+            EXPECT_NEAR(Crossing(ReadImage(image.Get()), horizontal, 9), expected, 0.25)
+                << (horizontal ? "across columns" : "across rows");
         }
     }
 }
