@@ -509,4 +509,73 @@ TEST_F(StreamColour, TheNv12ProgramSamplesChromaWhereItWasTaken) {
     }
 }
 
+TEST_F(StreamColour, Bt2020AndPqGoToAProcessorThatOffersTheirConversion) {
+    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
+    video.offersColorSpace1 = true;
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool full;
+        DXGI_COLOR_SPACE_TYPE input, output;
+        DXGI_FORMAT image;
+    };
+    const Case cases[] = {
+        {"BT.2020 limited", Flags(TRANSFER_MATRIX_BT2020_10, NOMINAL_RANGE_LIMITED), false,
+         DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_LEFT_P2020, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P2020, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"BT.2020 full", Flags(TRANSFER_MATRIX_BT2020_10, NOMINAL_RANGE_FULL), true,
+         DXGI_COLOR_SPACE_YCBCR_FULL_G22_LEFT_P2020, DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P2020, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"HDR10, left-sited",
+         Flags(TRANSFER_MATRIX_BT2020_10, NOMINAL_RANGE_LIMITED, CHROMA_SITING_MPEG2, TRANSFER_FUNCTION_ST2084), false,
+         DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_LEFT_P2020, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020,
+         DXGI_FORMAT_R10G10B10A2_UNORM},
+        {"HDR10, top-left-sited",
+         Flags(TRANSFER_MATRIX_BT2020_10, NOMINAL_RANGE_LIMITED, CHROMA_SITING_COSITED, TRANSFER_FUNCTION_ST2084), false,
+         DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_TOPLEFT_P2020, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020,
+         DXGI_FORMAT_R10G10B10A2_UNORM},
+    };
+    for (BOOL supported : {TRUE, FALSE}) {
+        video.conversionSupported = supported;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (supported ? "" : ", conversion refused"));
+            auto& context = video.VideoContext();
+            context.blts.clear();
+            context.colorSpaces1.clear();
+            context.outputColorSpaces1.clear();
+            video.conversionChecks.clear();
+            ComPtr<HostMediaType> type =
+                Declared(MEDIASUBTYPE_P010, 32, 16, c.flags, VideoFormatBlock::VideoInfo2, BI_COMPRESSION_DXVA);
+            ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
+            ComPtr<ID3D11Texture2D> texture;
+            ComPtr<HostVideoFrame> frame = PatchSurfaceFrame(D3D(), DXGI_FORMAT_P010, &texture);
+            ComPtr<IImageFrame> image;
+            ASSERT_EQ(Convert(frame.Get(), &image), 0);
+
+            ASSERT_EQ(video.conversionChecks.size(), 1u) << "asked once per pair of formats";
+            const auto& check = video.conversionChecks[0];
+            EXPECT_EQ(check.inputFormat, DXGI_FORMAT_P010);
+            EXPECT_EQ(check.input, c.input);
+            EXPECT_EQ(check.outputFormat, c.image);
+            EXPECT_EQ(check.output, c.output);
+            if (supported) {
+                ASSERT_EQ(context.colorSpaces1.size(), 1u);
+                EXPECT_EQ(context.colorSpaces1[0].value, static_cast<UINT>(c.input));
+                ASSERT_EQ(context.outputColorSpaces1.size(), 1u);
+                EXPECT_EQ(context.outputColorSpaces1[0], c.output);
+                EXPECT_EQ(context.blts.size(), 1u);
+            } else {
+                EXPECT_TRUE(context.colorSpaces1.empty());
+                EXPECT_TRUE(context.blts.empty()) << "the program converts";
+            }
+            const OrvaTest::Readback out = ReadImage(image.Get());
+            EXPECT_EQ(out.format, c.image);
+            std::string detail;
+            EXPECT_LE(PatchError(out, kBt2020, c.full, 10, &detail), 1.2) << detail;
+
+            // The next frame asks nothing again.
+            ASSERT_EQ(Convert(frame.Get(), &image), 0);
+            EXPECT_EQ(video.conversionChecks.size(), 1u);
+        }
+    }
+}
+
 }  // namespace
