@@ -259,6 +259,22 @@ TEST_F(StreamColour, TheMediaTypeIsReadFieldByFieldWithOneWarningPerUnknownValue
     }
 }
 
+TEST_F(StreamColour, TheDeclaredColourOutlivesADeviceResetWithoutNewWarnings) {
+    ComPtr<HostMediaType> type = Declared(MEDIASUBTYPE_YV12, 32, 16, Flags(TRANSFER_MATRIX_BT709, NOMINAL_RANGE_FULL, 0, 0, 20));
+    ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
+    m_processer->OnDeviceLost();
+    ASSERT_EQ(m_device->ResetDevice(), 0);
+    m_processer->OnDeviceReset();
+    ASSERT_NO_FATAL_FAILURE(TakeDevice());
+    GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
+    FillPatches(planes, 8);
+    ComPtr<IImageFrame> image;
+    ASSERT_EQ(Convert(FrameOver(planes).Get(), &image), 0);
+    std::string detail;
+    EXPECT_LE(PatchError(ReadImage(image.Get()), kBt709, true, 8, &detail), 2.0) << detail;
+    EXPECT_EQ(Warnings(m_logging.Logger().Messages()), 1u) << "the unknown primaries, told once";
+}
+
 TEST_F(StreamColour, FfmpegFullRangeFormatsAreFullRangeWhateverTheTypeSays) {
     const int32_t formats[] = {AV_FRAME_FORMAT_YUVJ420P, AV_FRAME_FORMAT_YUVJ422P, AV_FRAME_FORMAT_YUVJ444P};
     struct Declaration {
