@@ -1,13 +1,12 @@
 #include "convert/DX11VAFrameConverter.h"
 
-#include "convert/YuvToRgbConstants.h"
-
 #include <algorithm>
 #include <cstdint>
 
 #include "IDecodedFrame.h"
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
+#include "convert/YuvToRgbConstants.h"
 #include "device/DX11VideoDevice.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
@@ -275,12 +274,15 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
     MultithreadLock lock(m_processor.Context());
     if (!m_constantsReady) {
         const SIZE chroma = {(m_copySize.cx + 1) / 2, (m_copySize.cy + 1) / 2};
+        const bool made = m_shader.HasConstants();
         hr = m_shader.SetConstants(m_processor.Device(), m_processor.Context(),
                                    YuvToRgbConstants::From(CopyColor(), m_copySize, chroma));
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader)
-                << Format(L"Writing the colour constants failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
+                << Format(made ? L"ID3D11DeviceContext::Map failed: hr = 0x%.8X"
+                               : L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X",
+                          Hex(hr));
+            return made ? MapResult(hr) : ResourceCreateResult(hr);
         }
         m_constantsReady = true;
     }

@@ -92,7 +92,8 @@ bool VideoProcessorBlitter::SetStreamColor(const ColorDescription& color, DXGI_F
     const bool full = color.range == YuvRange::Full;
     if (!color.IsPq() && (color.matrix == YuvMatrix::Bt601 || color.matrix == YuvMatrix::Bt709)) {
         // BT.601 studio range is what the processor was created with.
-        if (color.matrix == YuvMatrix::Bt601 && !full) return true;
+        if (color.matrix == YuvMatrix::Bt601 && !full && !m_streamColorChanged) return true;
+        m_streamColorChanged = true;
         D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
         colorSpace.YCbCr_Matrix = color.matrix == YuvMatrix::Bt709 ? 1 : 0;
         colorSpace.Nominal_Range =
@@ -119,6 +120,7 @@ bool VideoProcessorBlitter::SetStreamColor(const ColorDescription& color, DXGI_F
     BOOL supported = FALSE;
     const HRESULT hr = enumerator->CheckVideoProcessorFormatConversion(input, in, output, out, &supported);
     if (FAILED(hr) || !supported) return false;
+    m_streamColorChanged = true;
     context->VideoProcessorSetStreamColorSpace1(m_spVideoProcessor.Get(), 0, in);
     context->VideoProcessorSetOutputColorSpace1(m_spVideoProcessor.Get(), out);
     return true;

@@ -73,6 +73,8 @@ private:
     ComPtr<ID3D11VideoContext> m_spD3DVideoContext;
     ComPtr<ID3D11VideoProcessorEnumerator> m_spEnumerator;
     ComPtr<ID3D11VideoProcessor> m_spVideoProcessor;
+    // Stream 0 was given another colour than BT.601 studio range.
+    bool m_streamColorChanged = false;
 };
 
 }  // namespace OrvaMediaAPI::Impl

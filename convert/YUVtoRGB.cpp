@@ -7,8 +7,8 @@
 #include "OrvaResultCodes.h"
 #include "convert/RowCopy.h"
 #include "convert/YuvToRgbConstants.h"
-#include "frame/ConstantBuffers.h"
 #include "frame/ArgumentGuard.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/LogRecord.h"
 #include "frame/PlatformResult.h"
 #include "frame/ProgramLoader.h"
@@ -191,8 +191,8 @@ int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
 }
 
 bool YUVtoRGB::Ready() const {
-    return m_spVertexBuffer && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spConstants && m_spView[TEXTURE_Y] &&
-           m_spView[TEXTURE_U] && m_spView[TEXTURE_V] && m_planeWidth[0] > 0;
+    return m_spVertexBuffer && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spConstants &&
+           m_spView[TEXTURE_Y] && m_spView[TEXTURE_U] && m_spView[TEXTURE_V] && m_planeWidth[0] > 0;
 }
 
 int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* target) {
@@ -204,11 +204,13 @@ int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* 
         const YuvToRgbConstants constants = YuvToRgbConstants::From(
             m_color, SIZE{m_planeWidth[0], m_planeHeight[0]}, SIZE{m_planeWidth[1], m_planeHeight[1]});
         const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstants.Get(), &constants, sizeof(constants));
+        // Like a failed upload: logged, and drawn with the constants it has.
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"ID3D11DeviceContext::Map failed: hr =" << static_cast<int32_t>(hr);
-            return MapResult(hr);
+            if (result >= 0) result = MapResult(hr);
+        } else {
+            m_constantsWritten = true;
         }
-        m_constantsWritten = true;
     }
 
     ID3D11ShaderResourceView* views[3] = {m_spView[0].Get(), m_spView[1].Get(), m_spView[2].Get()};
