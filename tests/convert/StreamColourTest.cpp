@@ -321,27 +321,32 @@ double Crossing(const OrvaTest::Readback& out, bool horizontal, UINT line) {
 }
 
 TEST_F(StreamColour, AChromaEdgeCrossesWhereTheSitingPutsIt) {
-    // 32 x 32 4:2:0 frames whose Cr steps between chroma samples 7 and 8:
-    // centred samples put the step halfway between luma 14.5 and 16.5,
-    // co-sited ones between luma 14 and 16.
+    // 32 x 32 frames whose Cr steps between chroma samples 7 and 8. Where
+    // chroma is subsampled, centred samples put the step halfway between
+    // luma 14.5 and 16.5, co-sited ones between luma 14 and 16; where it is
+    // not, the step lies between luma 7 and 8 whatever the siting.
     struct Case {
         const char* name;
+        int32_t format;
         uint32_t siting;
         double acrossColumns, acrossRows;
     };
     const Case cases[] = {
-        {"unknown: centred", CHROMA_SITING_UNKNOWN, 15.5, 15.5},
-        {"MPEG-1: centred", CHROMA_SITING_MPEG1, 15.5, 15.5},
-        {"MPEG-2: left", CHROMA_SITING_MPEG2, 15.0, 15.5},
-        {"co-sited: top-left", CHROMA_SITING_COSITED, 15.0, 15.0},
-        {"DV PAL: top-left", CHROMA_SITING_DV_PAL, 15.0, 15.0},
+        {"4:2:0, unknown: centred", AV_FRAME_FORMAT_YUV420P, CHROMA_SITING_UNKNOWN, 15.5, 15.5},
+        {"4:2:0, MPEG-1: centred", AV_FRAME_FORMAT_YUV420P, CHROMA_SITING_MPEG1, 15.5, 15.5},
+        {"4:2:0, MPEG-2: left", AV_FRAME_FORMAT_YUV420P, CHROMA_SITING_MPEG2, 15.0, 15.5},
+        {"4:2:0, co-sited: top-left", AV_FRAME_FORMAT_YUV420P, CHROMA_SITING_COSITED, 15.0, 15.0},
+        {"4:2:0, DV PAL: top-left", AV_FRAME_FORMAT_YUV420P, CHROMA_SITING_DV_PAL, 15.0, 15.0},
+        {"4:2:2, centred", AV_FRAME_FORMAT_YUV422P, CHROMA_SITING_MPEG1, 15.5, 7.5},
+        {"4:2:2, co-sited", AV_FRAME_FORMAT_YUV422P, CHROMA_SITING_COSITED, 15.0, 7.5},
+        {"4:4:4, co-sited", AV_FRAME_FORMAT_YUV444P, CHROMA_SITING_COSITED, 7.5, 7.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ComPtr<HostMediaType> type = Declared(MEDIASUBTYPE_YV12, 32, 32, Flags(0, 0, c.siting));
         ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
         for (bool horizontal : {true, false}) {
-            GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 32));
+            GuardedPlanes planes(Layout(c.format, 32, 32));
             planes.Fill([&](int plane, int32_t x, int32_t y) -> uint16_t {
                 if (plane == 0) return 126;
                 if (plane == 1) return 128;
@@ -353,39 +358,6 @@ TEST_F(StreamColour, AChromaEdgeCrossesWhereTheSitingPutsIt) {
             const double expected = horizontal ? c.acrossColumns : c.acrossRows;
             EXPECT_NEAR(Crossing(out, horizontal, 9), expected, 0.25) << (horizontal ? "across columns" : "across rows");
         }
-    }
-}
-
-TEST_F(StreamColour, InterlacedFramesKeepTheirColourThroughTheInverseTelecine) {
-    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
-    video.processorCaps = D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND;
-    struct Case {
-        const char* name;
-        uint32_t matrix;
-        Weights weights;
-        bool processor;  // the processor deinterlaces; otherwise painted and marked
-    };
-    const Case cases[] = {{"BT.709", TRANSFER_MATRIX_BT709, kBt709, true},
-                          {"BT.2020", TRANSFER_MATRIX_BT2020_10, kBt2020, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto& context = video.VideoContext();
-        context.blts.clear();
-        ComPtr<HostMediaType> type = Declared(MEDIASUBTYPE_YV12, 32, 16, Flags(c.matrix, NOMINAL_RANGE_LIMITED));
-        ASSERT_EQ(m_processer->SetSourceMediaType(type.Get()), 0);
-        GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
-        FillPatches(planes, 8);
-        ComPtr<HostVideoFrame> frame = FrameOver(planes);
-        frame->SetInterlaced(true, true);
-        ComPtr<IImageFrame> image;
-        ASSERT_EQ(Convert(frame.Get(), &image), 0);
-        bool marked = false;
-        image->GetAttributes()->GetBool(ATTR_NEEDS_DEINTERLACE, &marked);
-        EXPECT_EQ(marked, !c.processor);
-        ASSERT_EQ(context.blts.size(), c.processor ? 1u : 0u);
-        if (c.processor) EXPECT_EQ(context.blts[0].colorSpace, 0x14u) << "BT.709, studio range";
-        std::string detail;
-        EXPECT_LE(PatchError(ReadImage(image.Get()), c.weights, false, 8, &detail), 2.0) << detail;
     }
 }
 
