@@ -457,6 +457,14 @@ TEST_F(StreamColour, DecoderTexturesTellTheProcessorTheirColourOrGoThroughThePro
             }
             std::string detail;
             EXPECT_LE(PatchError(ReadImage(image.Get()), c.weights, c.full, bits, &detail), Tolerance(bits)) << detail;
+            if (!c.colorSpace) {
+                // The program does not deinterlace: the presenter is asked to.
+                frame->SetInterlaced(true, true);
+                ASSERT_EQ(Convert(frame.Get(), &image), 0);
+                bool marked = false;
+                EXPECT_EQ(image->GetAttributes()->GetBool(ATTR_NEEDS_DEINTERLACE, &marked), 0);
+                EXPECT_TRUE(marked);
+            }
         }
     }
 }
