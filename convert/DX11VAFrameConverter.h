@@ -1,7 +1,8 @@
 // Turns a hardware-decoded frame (one slice of the decoder's NV12 or P010
 // texture array) into the RGB picture of an image frame: the slice is copied
 // into a texture of the converter's own, then converted by the Direct3D 11
-// video processor (which can deinterlace) or by the NV12TORGBPS program.
+// video processor (which can deinterlace) or by the NV12TORGBPS program
+// (when asked to, or when the processor cannot convert the stream's colour).
 #pragma once
 
 #include <d3d11.h>

@@ -1,9 +1,10 @@
 // The Direct3D 11 video processor the way the decoder-texture converter and
 // the inverse telecine processer use it: the video interfaces of the
 // module's device, one enumerator and processor for a content description
-// with stream 0 in BT.601 studio range, processor views and one-stream
-// blits. Failures are logged under the owner's source file and operation;
-// the owner keeps its own flow and results.
+// with stream 0 in BT.601 studio range (or the stream's own colour, when
+// told), processor views and one-stream blits. Failures are logged under
+// the owner's source file and operation; the owner keeps its own flow and
+// results.
 #pragma once
 
 #include <d3d11.h>
