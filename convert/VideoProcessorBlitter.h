@@ -1,15 +1,17 @@
 // The Direct3D 11 video processor the way the decoder-texture converter and
 // the inverse telecine processer use it: the video interfaces of the
 // module's device, one enumerator and processor for a content description
-// with stream 0 in BT.601 studio range, processor views and one-stream
-// blits. Failures are logged under the owner's source file and operation;
-// the owner keeps its own flow and results.
+// with stream 0 in BT.601 studio range (or the stream's own colour, when
+// told), processor views and one-stream blits. Failures are logged under
+// the owner's source file and operation; the owner keeps its own flow and
+// results.
 #pragma once
 
 #include <d3d11.h>
 
 #include <cstdint>
 
+#include "convert/ColorDescription.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 
@@ -41,6 +43,12 @@ public:
     bool HasProcessor() const { return m_spVideoProcessor && m_spD3DVideoContext; }
     // Bit 0 (blend) of the processor's rate-conversion ProcessorCaps.
     bool OffersBlendDeinterlacing() const;
+    // Describes stream 0 as `color` for blits from `input` into `output`
+    // textures: BT.601 and BT.709 through the stream colour space, BT.2020
+    // and ST 2084 through ID3D11VideoContext1 when the processor offers the
+    // conversion. False when it cannot convert that colour (SMPTE 240M, or
+    // no such conversion): the owner converts in a program instead.
+    bool SetStreamColor(const ColorDescription& color, DXGI_FORMAT input, DXGI_FORMAT output);
     void SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT format);
     void SetAutoProcessing(bool enable);
 
@@ -66,6 +74,8 @@ private:
     ComPtr<ID3D11VideoContext> m_spD3DVideoContext;
     ComPtr<ID3D11VideoProcessorEnumerator> m_spEnumerator;
     ComPtr<ID3D11VideoProcessor> m_spVideoProcessor;
+    // Stream 0 was given another colour than BT.601 studio range.
+    bool m_streamColorChanged = false;
 };
 
 }  // namespace OrvaMediaAPI::Impl

@@ -142,6 +142,8 @@ TEST_F(PlanarPainterFaults, APainterWithoutItsResourcesDrawsNothing) {
     using namespace OrvaTest::Slots::Device;
     const ResourceFault faults[] = {
         {kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer), 1, L"CreateBuffer failed: hr =-2147024809"},
+        // The second buffer holds the colour constants.
+        {kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer), 2, L"CreateBuffer failed: hr =-2147024809"},
         {kCreateVertexShader, reinterpret_cast<void*>(&OrvaTest::RefusingCreateVertexShader), 1,
          L"CreateVertexShader failed: hr =-2147024809"},
         {kCreateInputLayout, reinterpret_cast<void*>(&OrvaTest::RefusingCreateInputLayout), 1,
