@@ -156,12 +156,22 @@ void PresenterStages::TellCompanion(bool activated) {
     }
 }
 
-void PresenterStages::RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target) {
+void PresenterStages::RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target, const TexCoordSet& coords) {
     if (!m_mosaicOn) return;
     m_mosaic.Initialize(m_device.Device());
+    // The areas are where the viewer sees them: the texture coordinates at
+    // the canvas rectangle's top-left, top-right and bottom-left corners
+    // carry them back through the turn, mirror, flip and crop.
+    AreaPlacement placement;
+    placement.originU = coords[0].u;
+    placement.originV = coords[0].v;
+    placement.acrossU = coords[1].u - coords[0].u;
+    placement.acrossV = coords[1].v - coords[0].v;
+    placement.downU = coords[2].u - coords[0].u;
+    placement.downV = coords[2].v - coords[0].v;
     // A mosaic that could not run has not written the target: the output
     // frame keeps the picture.
-    if (m_mosaic.Process(output->Get(), target->Get()) < 0) return;
+    if (m_mosaic.Process(output->Get(), target->Get(), placement) < 0) return;
     if (m_mosaic.AreaCount() % 2 == 1) std::swap(*output, *target);
 }
 
