@@ -124,32 +124,22 @@ int32_t Resolution::SetModel() {
 
 int32_t Resolution::CreateImages() {
     ReleaseImages();
-    const UINT w = static_cast<UINT>(m_width), h = static_cast<UINT>(m_height);
+    // One pixel per texel corner, the picture's outer edges included.
+    const UINT w = static_cast<UINT>(m_width) + 1, h = static_cast<UINT>(m_height) + 1;
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
     const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, 1, 1, bind);
-    const CD3D11_TEXTURE2D_DESC doubledDesc(kImageFormat, 2 * w, 2 * h, 1, 1, bind);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-            ComPtr<ID3D11Texture2D>& image = pass == 0 ? m_branchImages[branch] : m_doubledImages[branch];
-            const HRESULT hr =
-                m_spDevice->CreateTexture2D(pass == 0 ? &branchDesc : &doubledDesc, nullptr, image.GetAddressOf());
-            if (FAILED(hr)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kInit)
-                    << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-                ReleaseImages();
-                return TextureCreateResult(hr);
-            }
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
+        const HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages[branch].GetAddressOf());
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+            ReleaseImages();
+            return TextureCreateResult(hr);
         }
     }
     ID3D11Device* device = m_spDevice.Get();
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
         HRESULT hr = QuadDrawer::CreateTargetView(device, m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
         if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_branchImages[branch].Get(), &m_branchViews[branch]);
-        if (SUCCEEDED(hr)) {
-            hr = QuadDrawer::CreateTargetView(device, m_doubledImages[branch].Get(), kImageFormat,
-                                              &m_doubledTargets[branch]);
-        }
-        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_doubledImages[branch].Get(), &m_doubledViews[branch]);
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
             ReleaseImages();
@@ -161,11 +151,8 @@ int32_t Resolution::CreateImages() {
 
 void Resolution::ReleaseImages() {
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        m_doubledViews[branch].Reset();
-        m_doubledTargets[branch].Reset();
         m_branchViews[branch].Reset();
         m_branchTargets[branch].Reset();
-        m_doubledImages[branch].Reset();
         m_branchImages[branch].Reset();
     }
 }
@@ -196,23 +183,16 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
         convolution.constants = m_branchConstants[branch].Get();
         convolution.target = m_branchTargets[branch].Get();
         m_screenQuad.draw(false, convolution);
-
-        ScreenQuad::Inputs doubling;
-        doubling.pixelShader = m_spPixelShader_TextureMap.Get();
-        doubling.views = m_branchViews[branch].GetAddressOfConst();
-        doubling.viewCount = 1;
-        doubling.target = m_doubledTargets[branch].Get();
-        m_screenQuad.draw(true, doubling);
     }
 
     // The composition binds and draws on the shared context like the
     // branches, so it runs under the same protection.
-    ID3D11ShaderResourceView* doubled[ResolutionModel::kBranches] = {};
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) doubled[branch] = m_doubledViews[branch].Get();
+    ID3D11ShaderResourceView* branches[ResolutionModel::kBranches] = {};
+    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) branches[branch] = m_branchViews[branch].Get();
     MultithreadLock lock(m_spContext.Get());
     ScreenQuad::Inputs composition;
     composition.pixelShader = m_spPixelShader_Compositor.Get();
-    composition.views = doubled;
+    composition.views = branches;
     composition.viewCount = ResolutionModel::kBranches;
     composition.constants = m_spCompositionConstants.Get();
     composition.target = targetView.Get();

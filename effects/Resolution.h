@@ -1,8 +1,9 @@
 // Doubles the width and height of a picture with a small fixed network: four
-// branches each convolve the input with a 7 x 7 kernel and scale the result
-// up bilinearly; the composition takes every output pixel from the branch of
-// its column and row parity. A member of the presenter, which serialises
-// every call under its lock.
+// branches each convolve the input with a 7 x 7 kernel centred on every
+// texel corner; the composition takes every output pixel from its nearest
+// corner, in the branch whose kernel leans towards the pixel (by its column
+// and row parity). A member of the presenter, which serialises every call
+// under its lock.
 #pragma once
 
 #include <d3d11.h>
@@ -53,14 +54,11 @@ private:
     ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
-    // Per branch: the convolved picture (W x H) and its doubling (2W x 2H),
-    // with the views the passes bind, made once per Init.
+    // Per branch: the convolved picture at every texel corner ((W + 1) x
+    // (H + 1)), with the views the passes bind, made once per Init.
     std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_branchImages;
-    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_doubledImages;
     std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_branchTargets;
     std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_branchViews;
-    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_doubledTargets;
-    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_doubledViews;
     std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
     ComPtr<ID3D11Buffer> m_spCompositionConstants;
     ScreenQuad m_screenQuad;

@@ -1,5 +1,6 @@
-// The full-target quad of the doubling network, drawn at the input size
-// (W x H) or at the doubled size (2W x 2H).
+// The full-target quad of the doubling network, drawn at the size of the
+// branch images ((W + 1) x (H + 1), one pixel per texel corner of the
+// input) or at the doubled size (2W x 2H).
 #pragma once
 
 #include <d3d11.h>
@@ -29,7 +30,7 @@ public:
         ID3D11Buffer* constants = nullptr;
         ID3D11RenderTargetView* target = nullptr;
     };
-    // Draws the quad over the doubled viewport or the single one; the render
+    // Draws the quad over the doubled viewport or the branch one; the render
     // target bound before comes back after. Call under the device's
     // multithread protection.
     void draw(bool doubled, const Inputs& inputs);
@@ -45,7 +46,7 @@ private:
     ComPtr<ID3D11InputLayout> m_spInputLayout;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    D3D11_VIEWPORT m_singleViewport = {};
+    D3D11_VIEWPORT m_branchViewport = {};
     D3D11_VIEWPORT m_doubleViewport = {};
 };
 

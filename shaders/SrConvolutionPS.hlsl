@@ -1,8 +1,10 @@
 //! SRCONVOLUTION 107 ps_4_0
 // One branch of the doubling network: a 7 x 7 convolution of the picture,
-// the same kernel for red, green and blue. Every tap sits on the corner
-// between four texels (offsets -2.5 to +3.5), so bilinear filtering averages
-// them. The 49 weights come as three 4 x 4 blocks and a last one; within a
+// the same kernel for red, green and blue, drawn into a (W + 1) x (H + 1)
+// image whose pixel (p, q) belongs to the texel corner (p, q) of the picture:
+// the kernel is centred on that corner, and the doubled pixels around it
+// take their values from there. Every tap sits on a corner between four
+// texels (offsets -3 to +3 from it), so bilinear filtering averages them. The 49 weights come as three 4 x 4 blocks and a last one; within a
 // block, tap 4i + j lies in register j, component i (the blocks are column-major
 // matrices). Registers are indexed by constants only.
 Texture2D SourceTexture : register(t0);
@@ -25,10 +27,13 @@ struct PSInput {
 // Tap n: column n mod 7, row n div 7.
 #define TAP(n, weight) \
     sum += (weight) * SourceTexture.Sample(defaultSampler, \
-        input.tex + float2(float((n) % 7) - 2.5, float((n) / 7) - 2.5) * texel).rgb
+        at + float2(float((n) % 7) - 2.5, float((n) / 7) - 2.5) * texel).rgb
 
 float4 main(PSInput input) : SV_TARGET {
     float2 texel = float2(1.0 / sourceSizeX, 1.0 / sourceSizeY);
+    // Pixel (p, q) has its centre at (p + 0.5, q + 0.5); the taps below are
+    // offset from the centre of texel (p - 1, q - 1), half a texel before the corner.
+    float2 at = (input.position.xy - 1.0) * texel;
     float3 sum = float3(0.0, 0.0, 0.0);
     TAP(0, mat1[0].x); TAP(1, mat1[1].x); TAP(2, mat1[2].x); TAP(3, mat1[3].x);
     TAP(4, mat1[0].y); TAP(5, mat1[1].y); TAP(6, mat1[2].y); TAP(7, mat1[3].y);

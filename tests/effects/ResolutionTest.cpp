@@ -2,8 +2,10 @@
 // model's tables and constant layout, set-up and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "OrvaResultCodes.h"
 #include "effects/Resolution.h"
@@ -115,8 +117,11 @@ TEST_F(ResolutionStage, SingleWhitePixelShowsTheBranchPattern) {
     EXPECT_EQ(output.At(0, 0), 0xFF000000u);
 }
 
-TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromBranchesZeroToThree) {
-    const int xs[4] = {0, 1, 0, 1}, ys[4] = {0, 0, 1, 1};
+TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromTheBranchesLeaningTowardsThem) {
+    // Branch 0 (the kernel as listed) leans up and left of its corner, so it
+    // serves the pixel below and right of corner (1, 1); the mirrored ones
+    // serve the pixels on their sides of corners (1, 0), (0, 1) and (0, 0).
+    const int xs[4] = {1, 1, 0, 0}, ys[4] = {1, 0, 1, 0};
     // A picture on which the four branches clearly disagree at those pixels.
     auto branchesDisagree = [&](const NetworkReference& reference) {
         for (int k = 0; k < 4; ++k)
@@ -143,6 +148,70 @@ TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromBranchesZeroToThree) {
             << "pixel (" << xs[k] << ", " << ys[k] << "): " << Hex(pixel);
     }
     EXPECT_TRUE(MatchesPicture(output, reference.output, kTolerance)) << "corner pattern";
+}
+
+// Where the level half way between black and white is crossed along a line
+// of `values` (pixel i has its centre at i + 0.5): the crossing nearest to
+// `around`, linearly between the two pixel centres around it; -1 for none.
+double Crossing(const std::vector<int>& values, double around) {
+    double best = -1.0;
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const double a = values[i], b = values[i + 1];
+        if ((a < 127.5) == (b < 127.5)) continue;
+        const double at = i + 0.5 + (127.5 - a) / (b - a);
+        if (best < 0.0 || std::fabs(at - around) < std::fabs(best - around)) best = at;
+    }
+    return best;
+}
+
+TEST_F(ResolutionStage, StraightEdgesCrossAtTwiceTheirPositionOnEveryRowAndColumn) {
+    // Black left of (above) the edge, white right of (below) it, with
+    // `grey` columns (rows) of 128 between: the edge lies where its own
+    // picture crosses half way (on a texel boundary, or on a texel's centre),
+    // and the doubled picture must cross there too, at twice the distance,
+    // on every row (column) alike.
+    const struct {
+        bool vertical;
+        int edge;  // the first white column (row)
+        int grey;
+    } cases[] = {{true, 12, 0}, {true, 13, 0}, {true, 12, 1}, {true, 13, 1},
+                 {false, 8, 0}, {false, 9, 0}, {false, 8, 1}, {false, 9, 1}};
+    constexpr int kWidth = 24, kHeight = 18;
+    Resolution stage(Logger());
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.vertical ? "vertical" : "horizontal") + " edge at " +
+                                 std::to_string(c.edge) + " after " + std::to_string(c.grey) + " grey";
+        CpuPicture input(kWidth, kHeight, 0xFF000000);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int along = c.vertical ? x : y;
+                if (along >= c.edge) input.At(x, y) = 0xFFFFFFFF;
+                else if (along >= c.edge - c.grey) input.At(x, y) = 0xFF808080;
+            }
+        }
+        // The source's own crossing, between the centres of its last black
+        // (or grey) texel and the next.
+        std::vector<int> line;
+        for (int i = 0; i < (c.vertical ? kWidth : kHeight); ++i)
+            line.push_back(int(input.At(c.vertical ? i : 0, c.vertical ? 0 : i) & 0xFF));
+        const double expected = 2.0 * Crossing(line, c.edge - c.grey * 0.5);
+
+        const CpuPicture output = Double(stage, input);
+        ASSERT_EQ(output.width, 2 * kWidth) << name;
+        double lowest = 1e9, highest = -1e9;
+        const int lines = c.vertical ? output.height : output.width;
+        for (int k = 0; k < lines; ++k) {
+            std::vector<int> values;
+            const int length = c.vertical ? output.width : output.height;
+            for (int i = 0; i < length; ++i)
+                values.push_back(int((output.At(c.vertical ? i : k, c.vertical ? k : i) >> 8) & 0xFF));  // green
+            const double at = Crossing(values, expected);
+            EXPECT_NEAR(at, expected, 0.1) << name << ", line " << k;
+            lowest = std::min(lowest, at);
+            highest = std::max(highest, at);
+        }
+        EXPECT_LE(highest - lowest, 0.1) << name << ": crossings from " << lowest << " to " << highest;
+    }
 }
 
 TEST_F(ResolutionStage, NoiseOfOddSizeMatchesTheCpuNetworkAndANewSizeIsSetUpAgain) {
@@ -229,7 +298,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         const wchar_t* message;
     } cases[] = {
         {E_OUTOFMEMORY, 0, ERR_VIDEO_MEMORY, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"},
-        {E_INVALIDARG, 5, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
+        {E_INVALIDARG, 2, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
     };
     for (const auto& c : cases) {
         Resolution stage(Logger());

@@ -127,11 +127,12 @@ TEST_F(PresenterStages, SuperResolutionThatCannotBeSetUpEndsThePaint) {
     Hand(FrameOf(OrvaTest::NoisePicture(24, 18, 2)).Get());
     int32_t result = 0;
     {
-        // The network's branch images are 24 wide; nothing else is.
+        // The network's branch images are 25 wide (a column per texel
+        // corner of the 24-wide picture); nothing else is.
         OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
                                     reinterpret_cast<void*>(&RefuseWidth));
         g_createTexture2D = patch.Original();
-        g_refusedWidth = 24;
+        g_refusedWidth = 25;
         PaintInto(64, 48, &result);
     }
     EXPECT_EQ(result, ERR_STAGE_RESOURCES);
