@@ -124,37 +124,38 @@ int32_t Resolution::SetModel() {
 
 int32_t Resolution::CreateImages() {
     ReleaseImages();
-    // One pixel per texel corner, the picture's outer edges included.
+    // One pixel per texel corner, the picture's outer edges included; the
+    // composition picks a pixel's branch by its slice.
     const UINT w = static_cast<UINT>(m_width) + 1, h = static_cast<UINT>(m_height) + 1;
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, 1, 1, bind);
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        const HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages[branch].GetAddressOf());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-            ReleaseImages();
-            return TextureCreateResult(hr);
-        }
+    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, ResolutionModel::kBranches, 1, bind);
+    HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+        ReleaseImages();
+        return TextureCreateResult(hr);
     }
-    ID3D11Device* device = m_spDevice.Get();
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        HRESULT hr = QuadDrawer::CreateTargetView(device, m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
-        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_branchImages[branch].Get(), &m_branchViews[branch]);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
-            ReleaseImages();
-            return ERR_CREATE_RESOURCE;
-        }
+    for (UINT branch = 0; branch < ResolutionModel::kBranches && SUCCEEDED(hr); ++branch) {
+        const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, branch, 1);
+        hr = m_spDevice->CreateRenderTargetView(m_branchImages.Get(), &desc, m_branchTargets[branch].GetAddressOf());
+    }
+    if (SUCCEEDED(hr)) {
+        const CD3D11_SHADER_RESOURCE_VIEW_DESC desc(D3D11_SRV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, 1, 0,
+                                                    ResolutionModel::kBranches);
+        hr = m_spDevice->CreateShaderResourceView(m_branchImages.Get(), &desc, m_branchViews.GetAddressOf());
+    }
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
+        ReleaseImages();
+        return ERR_CREATE_RESOURCE;
     }
     return 0;
 }
 
 void Resolution::ReleaseImages() {
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        m_branchViews[branch].Reset();
-        m_branchTargets[branch].Reset();
-        m_branchImages[branch].Reset();
-    }
+    m_branchViews.Reset();
+    for (ComPtr<ID3D11RenderTargetView>& target : m_branchTargets) target.Reset();
+    m_branchImages.Reset();
 }
 
 void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
@@ -174,26 +175,28 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
         return;
     }
 
+    ID3D11Buffer* constants[ResolutionModel::kBranches] = {};
+    ID3D11RenderTargetView* branchTargets[ResolutionModel::kBranches] = {};
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        MultithreadLock lock(m_spContext.Get());
-        ScreenQuad::Inputs convolution;
-        convolution.pixelShader = m_spPixelShader_Convolution.Get();
-        convolution.views = sourceView.GetAddressOfConst();
-        convolution.viewCount = 1;
-        convolution.constants = m_branchConstants[branch].Get();
-        convolution.target = m_branchTargets[branch].Get();
-        m_screenQuad.draw(false, convolution);
+        constants[branch] = m_branchConstants[branch].Get();
+        branchTargets[branch] = m_branchTargets[branch].Get();
     }
-
-    // The composition binds and draws on the shared context like the
-    // branches, so it runs under the same protection.
-    ID3D11ShaderResourceView* branches[ResolutionModel::kBranches] = {};
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) branches[branch] = m_branchViews[branch].Get();
     MultithreadLock lock(m_spContext.Get());
+    // All four branches in one draw: each texel is read once for the four.
+    ScreenQuad::Inputs convolution;
+    convolution.pixelShader = m_spPixelShader_Convolution.Get();
+    convolution.views = sourceView.GetAddressOfConst();
+    convolution.viewCount = 1;
+    convolution.constantSet = constants;
+    convolution.constantCount = ResolutionModel::kBranches;
+    convolution.targets = branchTargets;
+    convolution.targetCount = ResolutionModel::kBranches;
+    m_screenQuad.draw(false, convolution);
+
     ScreenQuad::Inputs composition;
     composition.pixelShader = m_spPixelShader_Compositor.Get();
-    composition.views = branches;
-    composition.viewCount = ResolutionModel::kBranches;
+    composition.views = m_branchViews.GetAddressOfConst();
+    composition.viewCount = 1;
     composition.constants = m_spCompositionConstants.Get();
     composition.target = targetView.Get();
     m_screenQuad.draw(true, composition);

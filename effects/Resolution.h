@@ -54,11 +54,12 @@ private:
     ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
-    // Per branch: the convolved picture at every texel corner ((W + 1) x
-    // (H + 1)), with the views the passes bind, made once per Init.
-    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_branchImages;
+    // The convolved picture at every texel corner ((W + 1) x (H + 1)), one
+    // slice per branch, with a target view per slice and one view of all
+    // four for the composition, made once per Init.
+    ComPtr<ID3D11Texture2D> m_branchImages;
     std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_branchTargets;
-    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_branchViews;
+    ComPtr<ID3D11ShaderResourceView> m_branchViews;
     std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
     ComPtr<ID3D11Buffer> m_spCompositionConstants;
     ScreenQuad m_screenQuad;

@@ -60,6 +60,10 @@ void ScreenQuad::draw(bool doubled, const Inputs& inputs) {
     pass.viewCount = inputs.viewCount;
     pass.constants = inputs.constants;
     pass.target = inputs.target;
+    pass.constantSet = inputs.constantSet;
+    pass.constantCount = inputs.constantCount;
+    pass.targets = inputs.targets;
+    pass.targetCount = inputs.targetCount;
     pass.viewport = doubled ? m_doubleViewport : m_branchViewport;
     QuadDrawer::Draw(m_spContext.Get(), pass);
 }

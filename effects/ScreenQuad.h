@@ -29,6 +29,11 @@ public:
         UINT viewCount = 0;
         ID3D11Buffer* constants = nullptr;
         ID3D11RenderTargetView* target = nullptr;
+        // Several outputs at once: buffers at b0, b1, ..., one target per output.
+        ID3D11Buffer* const* constantSet = nullptr;
+        UINT constantCount = 0;
+        ID3D11RenderTargetView* const* targets = nullptr;
+        UINT targetCount = 0;
     };
     // Draws the quad over the doubled viewport or the branch one; the render
     // target bound before comes back after. Call under the device's

@@ -1,22 +1,45 @@
 //! SRCONVOLUTION 107 ps_4_0
-// One branch of the doubling network: a 7 x 7 convolution of the picture,
-// the same kernel for red, green and blue, drawn into a (W + 1) x (H + 1)
-// image whose pixel (p, q) belongs to the texel corner (p, q) of the picture:
-// the kernel is centred on that corner, and the doubled pixels around it
-// take their values from there. Every tap sits on a corner between four
-// texels (offsets -3 to +3 from it), so bilinear filtering averages them. The 49 weights come as three 4 x 4 blocks and a last one; within a
-// block, tap 4i + j lies in register j, component i (the blocks are column-major
-// matrices). Registers are indexed by constants only.
+// The four branches of the doubling network in one pass: 7 x 7 convolutions
+// of the picture (the same kernel for red, green and blue) written into four
+// (W + 1) x (H + 1) images whose pixel (p, q) belongs to the texel corner
+// (p, q) of the picture: the kernels are centred on that corner, and the
+// doubled pixels around it take their values from there. The taps sit on the
+// 7 x 7 texel corners around it (offsets -3 to +3), each the average of its
+// four texels: the 8 x 8 texels are loaded once, edges repeated, and every
+// tap is weighed by all four branches. Each branch's 49 weights come in its
+// own buffer as three 4 x 4 blocks and a last one; within a block, tap
+// 4i + j lies in register j, component i (the blocks are column-major
+// matrices). Registers are indexed by constants only; the code is written out.
 Texture2D SourceTexture : register(t0);
-SamplerState defaultSampler : register(s0);
 
-cbuffer ConstantBuffer : register(b0) {
-    float4 mat1[4];
-    float4 mat2[4];
-    float4 mat3[4];
-    float last;
+cbuffer Branch0 : register(b0) {
+    float4 mat1_0[4];
+    float4 mat2_0[4];
+    float4 mat3_0[4];
+    float last_0;
     float sourceSizeX;
     float sourceSizeY;
+};
+
+cbuffer Branch1 : register(b1) {
+    float4 mat1_1[4];
+    float4 mat2_1[4];
+    float4 mat3_1[4];
+    float last_1;
+};
+
+cbuffer Branch2 : register(b2) {
+    float4 mat1_2[4];
+    float4 mat2_2[4];
+    float4 mat3_2[4];
+    float last_2;
+};
+
+cbuffer Branch3 : register(b3) {
+    float4 mat1_3[4];
+    float4 mat2_3[4];
+    float4 mat3_3[4];
+    float last_3;
 };
 
 struct PSInput {
@@ -24,29 +47,419 @@ struct PSInput {
     float2 tex : TEXCOORD0;
 };
 
-// Tap n: column n mod 7, row n div 7.
-#define TAP(n, weight) \
-    sum += (weight) * SourceTexture.Sample(defaultSampler, \
-        at + float2(float((n) % 7) - 2.5, float((n) / 7) - 2.5) * texel).rgb
+struct PSOutput {
+    float4 branch0 : SV_TARGET0;
+    float4 branch1 : SV_TARGET1;
+    float4 branch2 : SV_TARGET2;
+    float4 branch3 : SV_TARGET3;
+};
 
-float4 main(PSInput input) : SV_TARGET {
-    float2 texel = float2(1.0 / sourceSizeX, 1.0 / sourceSizeY);
-    // Pixel (p, q) has its centre at (p + 0.5, q + 0.5); the taps below are
-    // offset from the centre of texel (p - 1, q - 1), half a texel before the corner.
-    float2 at = (input.position.xy - 1.0) * texel;
-    float3 sum = float3(0.0, 0.0, 0.0);
-    TAP(0, mat1[0].x); TAP(1, mat1[1].x); TAP(2, mat1[2].x); TAP(3, mat1[3].x);
-    TAP(4, mat1[0].y); TAP(5, mat1[1].y); TAP(6, mat1[2].y); TAP(7, mat1[3].y);
-    TAP(8, mat1[0].z); TAP(9, mat1[1].z); TAP(10, mat1[2].z); TAP(11, mat1[3].z);
-    TAP(12, mat1[0].w); TAP(13, mat1[1].w); TAP(14, mat1[2].w); TAP(15, mat1[3].w);
-    TAP(16, mat2[0].x); TAP(17, mat2[1].x); TAP(18, mat2[2].x); TAP(19, mat2[3].x);
-    TAP(20, mat2[0].y); TAP(21, mat2[1].y); TAP(22, mat2[2].y); TAP(23, mat2[3].y);
-    TAP(24, mat2[0].z); TAP(25, mat2[1].z); TAP(26, mat2[2].z); TAP(27, mat2[3].z);
-    TAP(28, mat2[0].w); TAP(29, mat2[1].w); TAP(30, mat2[2].w); TAP(31, mat2[3].w);
-    TAP(32, mat3[0].x); TAP(33, mat3[1].x); TAP(34, mat3[2].x); TAP(35, mat3[3].x);
-    TAP(36, mat3[0].y); TAP(37, mat3[1].y); TAP(38, mat3[2].y); TAP(39, mat3[3].y);
-    TAP(40, mat3[0].z); TAP(41, mat3[1].z); TAP(42, mat3[2].z); TAP(43, mat3[3].z);
-    TAP(44, mat3[0].w); TAP(45, mat3[1].w); TAP(46, mat3[2].w); TAP(47, mat3[3].w);
-    TAP(48, last);
-    return float4(saturate(sum), 1.0);
+PSOutput main(PSInput input) {
+    // Pixel (p, q) has its centre at (p + 0.5, q + 0.5); its taps reach the
+    // texels p - 4 to p + 3 and q - 4 to q + 3.
+    int p = int(input.position.x);
+    int q = int(input.position.y);
+    int lastX = int(sourceSizeX) - 1;
+    int lastY = int(sourceSizeY) - 1;
+    int x0 = min(max(p + -4, 0), lastX);
+    int x1 = min(max(p + -3, 0), lastX);
+    int x2 = min(max(p + -2, 0), lastX);
+    int x3 = min(max(p + -1, 0), lastX);
+    int x4 = min(max(p + 0, 0), lastX);
+    int x5 = min(max(p + 1, 0), lastX);
+    int x6 = min(max(p + 2, 0), lastX);
+    int x7 = min(max(p + 3, 0), lastX);
+    int y0 = min(max(q + -4, 0), lastY);
+    int y1 = min(max(q + -3, 0), lastY);
+    int y2 = min(max(q + -2, 0), lastY);
+    int y3 = min(max(q + -1, 0), lastY);
+    int y4 = min(max(q + 0, 0), lastY);
+    int y5 = min(max(q + 1, 0), lastY);
+    int y6 = min(max(q + 2, 0), lastY);
+    int y7 = min(max(q + 3, 0), lastY);
+    float3 sum0 = float3(0.0, 0.0, 0.0);
+    float3 sum1 = float3(0.0, 0.0, 0.0);
+    float3 sum2 = float3(0.0, 0.0, 0.0);
+    float3 sum3 = float3(0.0, 0.0, 0.0);
+    float3 tap;
+    // Texel row 0: the pairs of neighbours along it.
+    float3 t00 = SourceTexture.Load(int3(x0, y0, 0)).rgb;
+    float3 t01 = SourceTexture.Load(int3(x1, y0, 0)).rgb;
+    float3 t02 = SourceTexture.Load(int3(x2, y0, 0)).rgb;
+    float3 t03 = SourceTexture.Load(int3(x3, y0, 0)).rgb;
+    float3 t04 = SourceTexture.Load(int3(x4, y0, 0)).rgb;
+    float3 t05 = SourceTexture.Load(int3(x5, y0, 0)).rgb;
+    float3 t06 = SourceTexture.Load(int3(x6, y0, 0)).rgb;
+    float3 t07 = SourceTexture.Load(int3(x7, y0, 0)).rgb;
+    float3 h00 = t00 + t01;
+    float3 h01 = t01 + t02;
+    float3 h02 = t02 + t03;
+    float3 h03 = t03 + t04;
+    float3 h04 = t04 + t05;
+    float3 h05 = t05 + t06;
+    float3 h06 = t06 + t07;
+    // Texel row 1: the pairs of neighbours along it, then the taps of corner row 0.
+    float3 t10 = SourceTexture.Load(int3(x0, y1, 0)).rgb;
+    float3 t11 = SourceTexture.Load(int3(x1, y1, 0)).rgb;
+    float3 t12 = SourceTexture.Load(int3(x2, y1, 0)).rgb;
+    float3 t13 = SourceTexture.Load(int3(x3, y1, 0)).rgb;
+    float3 t14 = SourceTexture.Load(int3(x4, y1, 0)).rgb;
+    float3 t15 = SourceTexture.Load(int3(x5, y1, 0)).rgb;
+    float3 t16 = SourceTexture.Load(int3(x6, y1, 0)).rgb;
+    float3 t17 = SourceTexture.Load(int3(x7, y1, 0)).rgb;
+    float3 h10 = t10 + t11;
+    float3 h11 = t11 + t12;
+    float3 h12 = t12 + t13;
+    float3 h13 = t13 + t14;
+    float3 h14 = t14 + t15;
+    float3 h15 = t15 + t16;
+    float3 h16 = t16 + t17;
+    tap = h00 + h10;
+    sum0 += mat1_0[0].x * tap;
+    sum1 += mat1_1[0].x * tap;
+    sum2 += mat1_2[0].x * tap;
+    sum3 += mat1_3[0].x * tap;
+    tap = h01 + h11;
+    sum0 += mat1_0[1].x * tap;
+    sum1 += mat1_1[1].x * tap;
+    sum2 += mat1_2[1].x * tap;
+    sum3 += mat1_3[1].x * tap;
+    tap = h02 + h12;
+    sum0 += mat1_0[2].x * tap;
+    sum1 += mat1_1[2].x * tap;
+    sum2 += mat1_2[2].x * tap;
+    sum3 += mat1_3[2].x * tap;
+    tap = h03 + h13;
+    sum0 += mat1_0[3].x * tap;
+    sum1 += mat1_1[3].x * tap;
+    sum2 += mat1_2[3].x * tap;
+    sum3 += mat1_3[3].x * tap;
+    tap = h04 + h14;
+    sum0 += mat1_0[0].y * tap;
+    sum1 += mat1_1[0].y * tap;
+    sum2 += mat1_2[0].y * tap;
+    sum3 += mat1_3[0].y * tap;
+    tap = h05 + h15;
+    sum0 += mat1_0[1].y * tap;
+    sum1 += mat1_1[1].y * tap;
+    sum2 += mat1_2[1].y * tap;
+    sum3 += mat1_3[1].y * tap;
+    tap = h06 + h16;
+    sum0 += mat1_0[2].y * tap;
+    sum1 += mat1_1[2].y * tap;
+    sum2 += mat1_2[2].y * tap;
+    sum3 += mat1_3[2].y * tap;
+    // Texel row 2: the pairs of neighbours along it, then the taps of corner row 1.
+    float3 t20 = SourceTexture.Load(int3(x0, y2, 0)).rgb;
+    float3 t21 = SourceTexture.Load(int3(x1, y2, 0)).rgb;
+    float3 t22 = SourceTexture.Load(int3(x2, y2, 0)).rgb;
+    float3 t23 = SourceTexture.Load(int3(x3, y2, 0)).rgb;
+    float3 t24 = SourceTexture.Load(int3(x4, y2, 0)).rgb;
+    float3 t25 = SourceTexture.Load(int3(x5, y2, 0)).rgb;
+    float3 t26 = SourceTexture.Load(int3(x6, y2, 0)).rgb;
+    float3 t27 = SourceTexture.Load(int3(x7, y2, 0)).rgb;
+    float3 h20 = t20 + t21;
+    float3 h21 = t21 + t22;
+    float3 h22 = t22 + t23;
+    float3 h23 = t23 + t24;
+    float3 h24 = t24 + t25;
+    float3 h25 = t25 + t26;
+    float3 h26 = t26 + t27;
+    tap = h10 + h20;
+    sum0 += mat1_0[3].y * tap;
+    sum1 += mat1_1[3].y * tap;
+    sum2 += mat1_2[3].y * tap;
+    sum3 += mat1_3[3].y * tap;
+    tap = h11 + h21;
+    sum0 += mat1_0[0].z * tap;
+    sum1 += mat1_1[0].z * tap;
+    sum2 += mat1_2[0].z * tap;
+    sum3 += mat1_3[0].z * tap;
+    tap = h12 + h22;
+    sum0 += mat1_0[1].z * tap;
+    sum1 += mat1_1[1].z * tap;
+    sum2 += mat1_2[1].z * tap;
+    sum3 += mat1_3[1].z * tap;
+    tap = h13 + h23;
+    sum0 += mat1_0[2].z * tap;
+    sum1 += mat1_1[2].z * tap;
+    sum2 += mat1_2[2].z * tap;
+    sum3 += mat1_3[2].z * tap;
+    tap = h14 + h24;
+    sum0 += mat1_0[3].z * tap;
+    sum1 += mat1_1[3].z * tap;
+    sum2 += mat1_2[3].z * tap;
+    sum3 += mat1_3[3].z * tap;
+    tap = h15 + h25;
+    sum0 += mat1_0[0].w * tap;
+    sum1 += mat1_1[0].w * tap;
+    sum2 += mat1_2[0].w * tap;
+    sum3 += mat1_3[0].w * tap;
+    tap = h16 + h26;
+    sum0 += mat1_0[1].w * tap;
+    sum1 += mat1_1[1].w * tap;
+    sum2 += mat1_2[1].w * tap;
+    sum3 += mat1_3[1].w * tap;
+    // Texel row 3: the pairs of neighbours along it, then the taps of corner row 2.
+    float3 t30 = SourceTexture.Load(int3(x0, y3, 0)).rgb;
+    float3 t31 = SourceTexture.Load(int3(x1, y3, 0)).rgb;
+    float3 t32 = SourceTexture.Load(int3(x2, y3, 0)).rgb;
+    float3 t33 = SourceTexture.Load(int3(x3, y3, 0)).rgb;
+    float3 t34 = SourceTexture.Load(int3(x4, y3, 0)).rgb;
+    float3 t35 = SourceTexture.Load(int3(x5, y3, 0)).rgb;
+    float3 t36 = SourceTexture.Load(int3(x6, y3, 0)).rgb;
+    float3 t37 = SourceTexture.Load(int3(x7, y3, 0)).rgb;
+    float3 h30 = t30 + t31;
+    float3 h31 = t31 + t32;
+    float3 h32 = t32 + t33;
+    float3 h33 = t33 + t34;
+    float3 h34 = t34 + t35;
+    float3 h35 = t35 + t36;
+    float3 h36 = t36 + t37;
+    tap = h20 + h30;
+    sum0 += mat1_0[2].w * tap;
+    sum1 += mat1_1[2].w * tap;
+    sum2 += mat1_2[2].w * tap;
+    sum3 += mat1_3[2].w * tap;
+    tap = h21 + h31;
+    sum0 += mat1_0[3].w * tap;
+    sum1 += mat1_1[3].w * tap;
+    sum2 += mat1_2[3].w * tap;
+    sum3 += mat1_3[3].w * tap;
+    tap = h22 + h32;
+    sum0 += mat2_0[0].x * tap;
+    sum1 += mat2_1[0].x * tap;
+    sum2 += mat2_2[0].x * tap;
+    sum3 += mat2_3[0].x * tap;
+    tap = h23 + h33;
+    sum0 += mat2_0[1].x * tap;
+    sum1 += mat2_1[1].x * tap;
+    sum2 += mat2_2[1].x * tap;
+    sum3 += mat2_3[1].x * tap;
+    tap = h24 + h34;
+    sum0 += mat2_0[2].x * tap;
+    sum1 += mat2_1[2].x * tap;
+    sum2 += mat2_2[2].x * tap;
+    sum3 += mat2_3[2].x * tap;
+    tap = h25 + h35;
+    sum0 += mat2_0[3].x * tap;
+    sum1 += mat2_1[3].x * tap;
+    sum2 += mat2_2[3].x * tap;
+    sum3 += mat2_3[3].x * tap;
+    tap = h26 + h36;
+    sum0 += mat2_0[0].y * tap;
+    sum1 += mat2_1[0].y * tap;
+    sum2 += mat2_2[0].y * tap;
+    sum3 += mat2_3[0].y * tap;
+    // Texel row 4: the pairs of neighbours along it, then the taps of corner row 3.
+    float3 t40 = SourceTexture.Load(int3(x0, y4, 0)).rgb;
+    float3 t41 = SourceTexture.Load(int3(x1, y4, 0)).rgb;
+    float3 t42 = SourceTexture.Load(int3(x2, y4, 0)).rgb;
+    float3 t43 = SourceTexture.Load(int3(x3, y4, 0)).rgb;
+    float3 t44 = SourceTexture.Load(int3(x4, y4, 0)).rgb;
+    float3 t45 = SourceTexture.Load(int3(x5, y4, 0)).rgb;
+    float3 t46 = SourceTexture.Load(int3(x6, y4, 0)).rgb;
+    float3 t47 = SourceTexture.Load(int3(x7, y4, 0)).rgb;
+    float3 h40 = t40 + t41;
+    float3 h41 = t41 + t42;
+    float3 h42 = t42 + t43;
+    float3 h43 = t43 + t44;
+    float3 h44 = t44 + t45;
+    float3 h45 = t45 + t46;
+    float3 h46 = t46 + t47;
+    tap = h30 + h40;
+    sum0 += mat2_0[1].y * tap;
+    sum1 += mat2_1[1].y * tap;
+    sum2 += mat2_2[1].y * tap;
+    sum3 += mat2_3[1].y * tap;
+    tap = h31 + h41;
+    sum0 += mat2_0[2].y * tap;
+    sum1 += mat2_1[2].y * tap;
+    sum2 += mat2_2[2].y * tap;
+    sum3 += mat2_3[2].y * tap;
+    tap = h32 + h42;
+    sum0 += mat2_0[3].y * tap;
+    sum1 += mat2_1[3].y * tap;
+    sum2 += mat2_2[3].y * tap;
+    sum3 += mat2_3[3].y * tap;
+    tap = h33 + h43;
+    sum0 += mat2_0[0].z * tap;
+    sum1 += mat2_1[0].z * tap;
+    sum2 += mat2_2[0].z * tap;
+    sum3 += mat2_3[0].z * tap;
+    tap = h34 + h44;
+    sum0 += mat2_0[1].z * tap;
+    sum1 += mat2_1[1].z * tap;
+    sum2 += mat2_2[1].z * tap;
+    sum3 += mat2_3[1].z * tap;
+    tap = h35 + h45;
+    sum0 += mat2_0[2].z * tap;
+    sum1 += mat2_1[2].z * tap;
+    sum2 += mat2_2[2].z * tap;
+    sum3 += mat2_3[2].z * tap;
+    tap = h36 + h46;
+    sum0 += mat2_0[3].z * tap;
+    sum1 += mat2_1[3].z * tap;
+    sum2 += mat2_2[3].z * tap;
+    sum3 += mat2_3[3].z * tap;
+    // Texel row 5: the pairs of neighbours along it, then the taps of corner row 4.
+    float3 t50 = SourceTexture.Load(int3(x0, y5, 0)).rgb;
+    float3 t51 = SourceTexture.Load(int3(x1, y5, 0)).rgb;
+    float3 t52 = SourceTexture.Load(int3(x2, y5, 0)).rgb;
+    float3 t53 = SourceTexture.Load(int3(x3, y5, 0)).rgb;
+    float3 t54 = SourceTexture.Load(int3(x4, y5, 0)).rgb;
+    float3 t55 = SourceTexture.Load(int3(x5, y5, 0)).rgb;
+    float3 t56 = SourceTexture.Load(int3(x6, y5, 0)).rgb;
+    float3 t57 = SourceTexture.Load(int3(x7, y5, 0)).rgb;
+    float3 h50 = t50 + t51;
+    float3 h51 = t51 + t52;
+    float3 h52 = t52 + t53;
+    float3 h53 = t53 + t54;
+    float3 h54 = t54 + t55;
+    float3 h55 = t55 + t56;
+    float3 h56 = t56 + t57;
+    tap = h40 + h50;
+    sum0 += mat2_0[0].w * tap;
+    sum1 += mat2_1[0].w * tap;
+    sum2 += mat2_2[0].w * tap;
+    sum3 += mat2_3[0].w * tap;
+    tap = h41 + h51;
+    sum0 += mat2_0[1].w * tap;
+    sum1 += mat2_1[1].w * tap;
+    sum2 += mat2_2[1].w * tap;
+    sum3 += mat2_3[1].w * tap;
+    tap = h42 + h52;
+    sum0 += mat2_0[2].w * tap;
+    sum1 += mat2_1[2].w * tap;
+    sum2 += mat2_2[2].w * tap;
+    sum3 += mat2_3[2].w * tap;
+    tap = h43 + h53;
+    sum0 += mat2_0[3].w * tap;
+    sum1 += mat2_1[3].w * tap;
+    sum2 += mat2_2[3].w * tap;
+    sum3 += mat2_3[3].w * tap;
+    tap = h44 + h54;
+    sum0 += mat3_0[0].x * tap;
+    sum1 += mat3_1[0].x * tap;
+    sum2 += mat3_2[0].x * tap;
+    sum3 += mat3_3[0].x * tap;
+    tap = h45 + h55;
+    sum0 += mat3_0[1].x * tap;
+    sum1 += mat3_1[1].x * tap;
+    sum2 += mat3_2[1].x * tap;
+    sum3 += mat3_3[1].x * tap;
+    tap = h46 + h56;
+    sum0 += mat3_0[2].x * tap;
+    sum1 += mat3_1[2].x * tap;
+    sum2 += mat3_2[2].x * tap;
+    sum3 += mat3_3[2].x * tap;
+    // Texel row 6: the pairs of neighbours along it, then the taps of corner row 5.
+    float3 t60 = SourceTexture.Load(int3(x0, y6, 0)).rgb;
+    float3 t61 = SourceTexture.Load(int3(x1, y6, 0)).rgb;
+    float3 t62 = SourceTexture.Load(int3(x2, y6, 0)).rgb;
+    float3 t63 = SourceTexture.Load(int3(x3, y6, 0)).rgb;
+    float3 t64 = SourceTexture.Load(int3(x4, y6, 0)).rgb;
+    float3 t65 = SourceTexture.Load(int3(x5, y6, 0)).rgb;
+    float3 t66 = SourceTexture.Load(int3(x6, y6, 0)).rgb;
+    float3 t67 = SourceTexture.Load(int3(x7, y6, 0)).rgb;
+    float3 h60 = t60 + t61;
+    float3 h61 = t61 + t62;
+    float3 h62 = t62 + t63;
+    float3 h63 = t63 + t64;
+    float3 h64 = t64 + t65;
+    float3 h65 = t65 + t66;
+    float3 h66 = t66 + t67;
+    tap = h50 + h60;
+    sum0 += mat3_0[3].x * tap;
+    sum1 += mat3_1[3].x * tap;
+    sum2 += mat3_2[3].x * tap;
+    sum3 += mat3_3[3].x * tap;
+    tap = h51 + h61;
+    sum0 += mat3_0[0].y * tap;
+    sum1 += mat3_1[0].y * tap;
+    sum2 += mat3_2[0].y * tap;
+    sum3 += mat3_3[0].y * tap;
+    tap = h52 + h62;
+    sum0 += mat3_0[1].y * tap;
+    sum1 += mat3_1[1].y * tap;
+    sum2 += mat3_2[1].y * tap;
+    sum3 += mat3_3[1].y * tap;
+    tap = h53 + h63;
+    sum0 += mat3_0[2].y * tap;
+    sum1 += mat3_1[2].y * tap;
+    sum2 += mat3_2[2].y * tap;
+    sum3 += mat3_3[2].y * tap;
+    tap = h54 + h64;
+    sum0 += mat3_0[3].y * tap;
+    sum1 += mat3_1[3].y * tap;
+    sum2 += mat3_2[3].y * tap;
+    sum3 += mat3_3[3].y * tap;
+    tap = h55 + h65;
+    sum0 += mat3_0[0].z * tap;
+    sum1 += mat3_1[0].z * tap;
+    sum2 += mat3_2[0].z * tap;
+    sum3 += mat3_3[0].z * tap;
+    tap = h56 + h66;
+    sum0 += mat3_0[1].z * tap;
+    sum1 += mat3_1[1].z * tap;
+    sum2 += mat3_2[1].z * tap;
+    sum3 += mat3_3[1].z * tap;
+    // Texel row 7: the pairs of neighbours along it, then the taps of corner row 6.
+    float3 t70 = SourceTexture.Load(int3(x0, y7, 0)).rgb;
+    float3 t71 = SourceTexture.Load(int3(x1, y7, 0)).rgb;
+    float3 t72 = SourceTexture.Load(int3(x2, y7, 0)).rgb;
+    float3 t73 = SourceTexture.Load(int3(x3, y7, 0)).rgb;
+    float3 t74 = SourceTexture.Load(int3(x4, y7, 0)).rgb;
+    float3 t75 = SourceTexture.Load(int3(x5, y7, 0)).rgb;
+    float3 t76 = SourceTexture.Load(int3(x6, y7, 0)).rgb;
+    float3 t77 = SourceTexture.Load(int3(x7, y7, 0)).rgb;
+    float3 h70 = t70 + t71;
+    float3 h71 = t71 + t72;
+    float3 h72 = t72 + t73;
+    float3 h73 = t73 + t74;
+    float3 h74 = t74 + t75;
+    float3 h75 = t75 + t76;
+    float3 h76 = t76 + t77;
+    tap = h60 + h70;
+    sum0 += mat3_0[2].z * tap;
+    sum1 += mat3_1[2].z * tap;
+    sum2 += mat3_2[2].z * tap;
+    sum3 += mat3_3[2].z * tap;
+    tap = h61 + h71;
+    sum0 += mat3_0[3].z * tap;
+    sum1 += mat3_1[3].z * tap;
+    sum2 += mat3_2[3].z * tap;
+    sum3 += mat3_3[3].z * tap;
+    tap = h62 + h72;
+    sum0 += mat3_0[0].w * tap;
+    sum1 += mat3_1[0].w * tap;
+    sum2 += mat3_2[0].w * tap;
+    sum3 += mat3_3[0].w * tap;
+    tap = h63 + h73;
+    sum0 += mat3_0[1].w * tap;
+    sum1 += mat3_1[1].w * tap;
+    sum2 += mat3_2[1].w * tap;
+    sum3 += mat3_3[1].w * tap;
+    tap = h64 + h74;
+    sum0 += mat3_0[2].w * tap;
+    sum1 += mat3_1[2].w * tap;
+    sum2 += mat3_2[2].w * tap;
+    sum3 += mat3_3[2].w * tap;
+    tap = h65 + h75;
+    sum0 += mat3_0[3].w * tap;
+    sum1 += mat3_1[3].w * tap;
+    sum2 += mat3_2[3].w * tap;
+    sum3 += mat3_3[3].w * tap;
+    tap = h66 + h76;
+    sum0 += last_0 * tap;
+    sum1 += last_1 * tap;
+    sum2 += last_2 * tap;
+    sum3 += last_3 * tap;
+    // Each tap above is four texels' sum.
+    PSOutput output;
+    output.branch0 = float4(saturate(0.25 * sum0), 1.0);
+    output.branch1 = float4(saturate(0.25 * sum1), 1.0);
+    output.branch2 = float4(saturate(0.25 * sum2), 1.0);
+    output.branch3 = float4(saturate(0.25 * sum3), 1.0);
+    return output;
 }

@@ -298,7 +298,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         const wchar_t* message;
     } cases[] = {
         {E_OUTOFMEMORY, 0, ERR_VIDEO_MEMORY, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"},
-        {E_INVALIDARG, 2, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
+        {E_INVALIDARG, 0, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
     };
     for (const auto& c : cases) {
         Resolution stage(Logger());
@@ -317,6 +317,43 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         // The next set-up succeeds.
         const CpuPicture input(8, 6, 0xFF606060);
         EXPECT_TRUE(MatchesPicture(Double(stage, input), EvaluateNetwork(input).output, kTolerance)) << "after the failure";
+    }
+}
+
+std::vector<D3D11_TEXTURE2D_DESC> g_madeTextures;
+HRESULT STDMETHODCALLTYPE RecordCreateTexture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
+                                                const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (desc) g_madeTextures.push_back(*desc);
+    using Create = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                               ID3D11Texture2D**);
+    return reinterpret_cast<Create>(g_createTexture2D)(device, desc, data, texture);
+}
+
+TEST_F(ResolutionStage, BranchesAreComputedInOnePassIntoCornerSizedImagesOnly) {
+    // Four images of one pixel per texel corner (the slices of one array),
+    // nothing at the doubled size; a picture then costs no image of its own.
+    Resolution stage(Logger());
+    const CpuPicture input = NoisePicture(40, 24, 17);
+    {
+        VtablePatch patch(m_gpu.Device(), Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&RecordCreateTexture2D));
+        g_createTexture2D = patch.Original();
+        g_madeTextures.clear();
+        ASSERT_EQ(stage.Init(m_gpu.Device(), 40, 24), 0);
+        UINT slices = 0;
+        for (const D3D11_TEXTURE2D_DESC& desc : g_madeTextures) {
+            EXPECT_EQ(desc.Width, 41u);
+            EXPECT_EQ(desc.Height, 25u);
+            slices += desc.ArraySize;
+        }
+        EXPECT_EQ(slices, 4u);
+        g_madeTextures.clear();
+        ComPtr<ID3D11Texture2D> source = Texture(input), target = Blank(80, 48);
+        const size_t made = g_madeTextures.size();  // the test's own two
+        stage.Process(source.Get(), target.Get());
+        EXPECT_EQ(g_madeTextures.size(), made);
+        // Every output pixel comes from one branch stored once in 8 bits, as
+        // in the reference: one level of rounding apart at most.
+        EXPECT_TRUE(MatchesPicture(Read(target.Get()), EvaluateNetwork(input).output, 1)) << "40 x 24 noise";
     }
 }
 
