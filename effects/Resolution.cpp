@@ -124,24 +124,24 @@ int32_t Resolution::SetModel() {
 
 int32_t Resolution::CreateImages() {
     ReleaseImages();
-    // One pixel per texel corner, the picture's outer edges included; the
-    // composition picks a pixel's branch by its slice.
-    const UINT w = static_cast<UINT>(m_width) + 1, h = static_cast<UINT>(m_height) + 1;
+    // Every texel corner, the picture's outer edges included, two of a row
+    // to a pixel; the composition picks a pixel's branch and corner by slice.
+    const UINT w = static_cast<UINT>(m_width + 2) / 2, h = static_cast<UINT>(m_height) + 1;
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, ResolutionModel::kBranches, 1, bind);
+    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, kSlices, 1, bind);
     HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages.GetAddressOf());
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
         ReleaseImages();
         return TextureCreateResult(hr);
     }
-    for (UINT branch = 0; branch < ResolutionModel::kBranches && SUCCEEDED(hr); ++branch) {
-        const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, branch, 1);
-        hr = m_spDevice->CreateRenderTargetView(m_branchImages.Get(), &desc, m_branchTargets[branch].GetAddressOf());
+    for (UINT slice = 0; slice < kSlices && SUCCEEDED(hr); ++slice) {
+        const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, slice, 1);
+        hr = m_spDevice->CreateRenderTargetView(m_branchImages.Get(), &desc, m_branchTargets[slice].GetAddressOf());
     }
     if (SUCCEEDED(hr)) {
         const CD3D11_SHADER_RESOURCE_VIEW_DESC desc(D3D11_SRV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, 1, 0,
-                                                    ResolutionModel::kBranches);
+                                                    kSlices);
         hr = m_spDevice->CreateShaderResourceView(m_branchImages.Get(), &desc, m_branchViews.GetAddressOf());
     }
     if (FAILED(hr)) {
@@ -175,22 +175,18 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
         return;
     }
 
-    ID3D11Buffer* constants[ResolutionModel::kBranches] = {};
-    ID3D11RenderTargetView* branchTargets[ResolutionModel::kBranches] = {};
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        constants[branch] = m_branchConstants[branch].Get();
-        branchTargets[branch] = m_branchTargets[branch].Get();
-    }
+    ID3D11RenderTargetView* branchTargets[kSlices] = {};
+    for (int slice = 0; slice < kSlices; ++slice) branchTargets[slice] = m_branchTargets[slice].Get();
     MultithreadLock lock(m_spContext.Get());
-    // All four branches in one draw: each texel is read once for the four.
+    // All four branches in one draw: each texel is read once for the four,
+    // and the mirrored kernels are the listed one (branch 0's) read mirrored.
     ScreenQuad::Inputs convolution;
     convolution.pixelShader = m_spPixelShader_Convolution.Get();
     convolution.views = sourceView.GetAddressOfConst();
     convolution.viewCount = 1;
-    convolution.constantSet = constants;
-    convolution.constantCount = ResolutionModel::kBranches;
+    convolution.constants = m_branchConstants[0].Get();
     convolution.targets = branchTargets;
-    convolution.targetCount = ResolutionModel::kBranches;
+    convolution.targetCount = kSlices;
     m_screenQuad.draw(false, convolution);
 
     ScreenQuad::Inputs composition;

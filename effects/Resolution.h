@@ -54,11 +54,13 @@ private:
     ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
-    // The convolved picture at every texel corner ((W + 1) x (H + 1)), one
-    // slice per branch, with a target view per slice and one view of all
-    // four for the composition, made once per Init.
+    // The convolved picture at every texel corner, two corners of a row to a
+    // pixel ((W + 2) div 2 x (H + 1)): one slice per branch for the even
+    // corners, one for the odd ones, with a target view per slice and one
+    // view of all of them for the composition, made once per Init.
+    static constexpr int kSlices = 2 * ResolutionModel::kBranches;
     ComPtr<ID3D11Texture2D> m_branchImages;
-    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_branchTargets;
+    std::array<ComPtr<ID3D11RenderTargetView>, kSlices> m_branchTargets;
     ComPtr<ID3D11ShaderResourceView> m_branchViews;
     std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
     ComPtr<ID3D11Buffer> m_spCompositionConstants;

@@ -27,7 +27,7 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
 
     m_width = width;
     m_height = height;
-    m_branchViewport = QuadDrawer::Viewport(static_cast<float>(width) + 1.0f, static_cast<float>(height) + 1.0f);
+    m_branchViewport = QuadDrawer::Viewport(static_cast<float>((width + 2) / 2), static_cast<float>(height) + 1.0f);
     m_doubleViewport = QuadDrawer::Viewport(2.0f * static_cast<float>(width), 2.0f * static_cast<float>(height));
 
     // Without the quad every draw of the network would leave its target

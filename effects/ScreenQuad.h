@@ -1,6 +1,6 @@
 // The full-target quad of the doubling network, drawn at the size of the
-// branch images ((W + 1) x (H + 1), one pixel per texel corner of the
-// input) or at the doubled size (2W x 2H).
+// branch images ((W + 2) div 2 x (H + 1), one pixel per two texel corners
+// of a row of the input) or at the doubled size (2W x 2H).
 #pragma once
 
 #include <d3d11.h>

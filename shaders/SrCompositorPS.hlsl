@@ -6,7 +6,9 @@
 // branch whose kernel leans the same way, computed at that corner: columns
 // mirrored for even X, rows mirrored for even Y. The branches are the slices
 // of one array: 0 the kernel as listed (odd column, odd row), 1 rows mirrored
-// (odd column, even row), 2 columns mirrored (even column, odd row), 3 both.
+// (odd column, even row), 2 columns mirrored (even column, odd row), 3 both;
+// slices 0 to 3 hold the even corners, 4 to 7 the odd ones, two corners to a
+// pixel of the array.
 Texture2DArray Branches : register(t0);
 
 struct PSInput {
@@ -17,6 +19,8 @@ struct PSInput {
 float4 main(PSInput input) : SV_TARGET {
     int x = int(input.position.x);
     int y = int(input.position.y);
-    int slice = 2 * (1 - x % 2) + (1 - y % 2);
-    return Branches.Load(int4((x + 1) / 2, (y + 1) / 2, slice, 0));
+    // Shifts and masks: the software rasteriser has no vector division.
+    int cornerX = (x + 1) >> 1;
+    int slice = 4 * (cornerX & 1) + 2 * (1 - (x & 1)) + (1 - (y & 1));
+    return Branches.Load(int4(cornerX >> 1, (y + 1) >> 1, slice, 0));
 }

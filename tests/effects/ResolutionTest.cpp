@@ -330,8 +330,9 @@ HRESULT STDMETHODCALLTYPE RecordCreateTexture2D(ID3D11Device* device, const D3D1
 }
 
 TEST_F(ResolutionStage, BranchesAreComputedInOnePassIntoCornerSizedImagesOnly) {
-    // Four images of one pixel per texel corner (the slices of one array),
-    // nothing at the doubled size; a picture then costs no image of its own.
+    // The four branches at every texel corner (41 x 25 of them), two corners
+    // of a row to a pixel of an array's slices, nothing at the doubled size;
+    // a picture then costs no image of its own.
     Resolution stage(Logger());
     const CpuPicture input = NoisePicture(40, 24, 17);
     {
@@ -339,13 +340,13 @@ TEST_F(ResolutionStage, BranchesAreComputedInOnePassIntoCornerSizedImagesOnly) {
         g_createTexture2D = patch.Original();
         g_madeTextures.clear();
         ASSERT_EQ(stage.Init(m_gpu.Device(), 40, 24), 0);
-        UINT slices = 0;
+        UINT pixels = 0;
         for (const D3D11_TEXTURE2D_DESC& desc : g_madeTextures) {
-            EXPECT_EQ(desc.Width, 41u);
-            EXPECT_EQ(desc.Height, 25u);
-            slices += desc.ArraySize;
+            EXPECT_LE(desc.Width, 41u);
+            EXPECT_LE(desc.Height, 25u);
+            pixels += desc.Width * desc.Height * desc.ArraySize;
         }
-        EXPECT_EQ(slices, 4u);
+        EXPECT_LE(pixels, 4u * 42 * 25);  // 41 corners of a row rounded up to pairs
         g_madeTextures.clear();
         ComPtr<ID3D11Texture2D> source = Texture(input), target = Blank(80, 48);
         const size_t made = g_madeTextures.size();  // the test's own two

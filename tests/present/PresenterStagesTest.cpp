@@ -127,12 +127,12 @@ TEST_F(PresenterStages, SuperResolutionThatCannotBeSetUpEndsThePaint) {
     Hand(FrameOf(OrvaTest::NoisePicture(24, 18, 2)).Get());
     int32_t result = 0;
     {
-        // The network's branch images are 25 wide (a column per texel
-        // corner of the 24-wide picture); nothing else is.
+        // The network's branch images are 13 wide (a column per two texel
+        // corners of the 24-wide picture); nothing else is.
         OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
                                     reinterpret_cast<void*>(&RefuseWidth));
         g_createTexture2D = patch.Original();
-        g_refusedWidth = 25;
+        g_refusedWidth = 13;
         PaintInto(64, 48, &result);
     }
     EXPECT_EQ(result, ERR_STAGE_RESOURCES);
