@@ -102,6 +102,14 @@ TEST_F(PresenterStages, SuperResolutionDoublesThePictureBeforeItIsPlaced) {
     Hand(FrameOf(second).Get());
     EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(20, 16), OrvaTest::EvaluateNetwork(second).output, 3)) << "10 x 8";
 
+    // A place of another size than twice the picture's: the doubled picture
+    // is scaled to it bilinearly.
+    const CpuPicture doubled = OrvaTest::EvaluateNetwork(second).output;
+    CpuPicture scaled(30, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x) scaled.At(x, y) = OrvaTest::Pack(doubled.Sample((x + 0.5) * 20 / 30, (y + 0.5) * 16 / 24));
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(30, 24), scaled, 4)) << "10 x 8 doubled, then scaled to 30 x 24";
+
     // Switched off: the plain copy again.
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
     EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(10, 8), second, 0)) << "off";
