@@ -193,7 +193,6 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
     composition.pixelShader = m_spPixelShader_Compositor.Get();
     composition.views = m_branchViews.GetAddressOfConst();
     composition.viewCount = 1;
-    composition.constants = m_spCompositionConstants.Get();
     composition.target = targetView.Get();
     m_screenQuad.draw(true, composition);
 }

@@ -1,9 +1,9 @@
 // Doubles the width and height of a picture with a small fixed network: four
-// branches each convolve the input with a 7 x 7 kernel centred on every
-// texel corner; the composition takes every output pixel from its nearest
-// corner, in the branch whose kernel leans towards the pixel (by its column
-// and row parity). A member of the presenter, which serialises every call
-// under its lock.
+// branches convolve the input with mirror images of one 7 x 7 kernel,
+// centred on every texel corner, all in one draw; the composition takes
+// every output pixel from its nearest corner, in the branch whose kernel
+// leans towards the pixel (by its column and row parity). A member of the
+// presenter, which serialises every call under its lock.
 #pragma once
 
 #include <d3d11.h>
@@ -51,6 +51,8 @@ private:
 
     ComPtr<ID3D11Device> m_spDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
+    // Loaded with the others as the set-up always has; no pass draws with it
+    // since the branches are no longer doubled on their own.
     ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
@@ -62,7 +64,11 @@ private:
     ComPtr<ID3D11Texture2D> m_branchImages;
     std::array<ComPtr<ID3D11RenderTargetView>, kSlices> m_branchTargets;
     ComPtr<ID3D11ShaderResourceView> m_branchViews;
+    // Each branch's kernel; the convolution reads branch 0's (the listed
+    // kernel) and forms the mirrored ones from it.
     std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
+    // Written by the set-up as always; the composition finds its pixels by
+    // position and reads no constants.
     ComPtr<ID3D11Buffer> m_spCompositionConstants;
     ScreenQuad m_screenQuad;
     int32_t m_width = 0;
