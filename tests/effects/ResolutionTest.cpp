@@ -222,6 +222,12 @@ TEST_F(ResolutionStage, NoiseOfOddSizeMatchesTheCpuNetworkAndANewSizeIsSetUpAgai
     EXPECT_TRUE(MatchesPicture(Double(stage, second), EvaluateNetwork(second).output, kTolerance)) << "6 x 9 noise";
     EXPECT_EQ(stage.GetSize().cx, 6);
     EXPECT_EQ(stage.GetSize().cy, 9);
+    // Pictures a texel wide or high: every tap repeats the edge.
+    for (const SIZE size : {SIZE{1, 1}, SIZE{3, 1}, SIZE{1, 4}}) {
+        const CpuPicture thin = NoisePicture(size.cx, size.cy, 3);
+        EXPECT_TRUE(MatchesPicture(Double(stage, thin), EvaluateNetwork(thin).output, kTolerance))
+            << size.cx << " x " << size.cy << " noise";
+    }
 }
 
 TEST_F(ResolutionStage, InitRefusesSizesBelowOneAndKeepsTheSize) {
