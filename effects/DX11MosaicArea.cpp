@@ -29,6 +29,38 @@ LONG Scale(float factor, LONG value) {
     const float product = factor * static_cast<float>(value);
     return static_cast<LONG>(std::floor(static_cast<double>(product) + 0.5));
 }
+
+// The area (relative to the reference rectangle) in pixels of a frame of
+// `size`, rounded outwards so that nothing of what the host wants hidden
+// stays sharp; empty when it covers nothing of the frame.
+RECT MapArea(const RECT& area, const RECT& reference, const AreaPlacement& p, SIZE size) {
+    const double width = static_cast<double>(Width(reference)), height = static_cast<double>(Height(reference));
+    if (Width(area) <= 0 || Height(area) <= 0 || width <= 0.0 || height <= 0.0) return RECT{0, 0, 0, 0};
+    const double s[2] = {area.left / width, area.right / width};
+    const double t[2] = {area.top / height, area.bottom / height};
+    double minU = 1e30, maxU = -1e30, minV = 1e30, maxV = -1e30;
+    for (double across : s) {
+        for (double down : t) {
+            const double u = p.originU + across * p.acrossU + down * p.downU;
+            const double v = p.originV + across * p.acrossV + down * p.downV;
+            minU = std::min(minU, u);
+            maxU = std::max(maxU, u);
+            minV = std::min(minV, v);
+            maxV = std::max(maxV, v);
+        }
+    }
+    // A thousandth of a pixel absorbs the float error of the placement, so
+    // that an exact pixel edge does not grow by one.
+    constexpr double kSlack = 1e-3;
+    auto low = [](double value, LONG limit) {
+        return static_cast<LONG>(std::min(std::max(std::floor(value + kSlack), 0.0), static_cast<double>(limit)));
+    };
+    auto high = [](double value, LONG limit) {
+        return static_cast<LONG>(std::min(std::max(std::ceil(value - kSlack), 0.0), static_cast<double>(limit)));
+    };
+    return RECT{low(minU * size.cx, size.cx), low(minV * size.cy, size.cy), high(maxU * size.cx, size.cx),
+                high(maxV * size.cy, size.cy)};
+}
 }  // namespace
 
 DX11MosaicArea::DX11MosaicArea(LoggerHolder logger) : m_logger(std::move(logger)) {}
@@ -122,7 +154,7 @@ void DX11MosaicArea::SetReferenceRect(const RECT& reference) {
     m_reference = reference;
 }
 
-int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target) {
+int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target, const AreaPlacement& placement) {
     if (!source || !target || m_areas.empty()) return 0;
     if (!m_initialized) return ERR_FAILED;
     const SIZE size = source->GetSize();
@@ -137,7 +169,7 @@ int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target) {
     sourceTexture->GetDesc(&desc);
 
     for (size_t k = 0; k < m_areas.size(); ++k) {
-        const RECT& area = m_areas[k];
+        const RECT area = MapArea(m_areas[k], m_reference, placement, size);
         MosaicConstants constants = {};
         constants.rect_left = static_cast<float>(area.left);
         constants.rect_top = static_cast<float>(area.top);

@@ -1,7 +1,9 @@
 // Pixelates host-given rectangles of the picture. The areas are kept in
-// pixels of the picture, relative to its top-left corner in the canvas (the
-// reference rectangle), and follow the picture when it is resized. Process
-// runs one full-frame pass per area, alternating between the two frames: the
+// pixels of the picture as the viewer sees it, relative to its top-left
+// corner in the canvas (the reference rectangle), and follow the picture when
+// it is resized. Process maps them into the frames it works on, which may be
+// turned, mirrored or cropped on their way to the canvas, and runs one
+// full-frame pass per area, alternating between the two frames: the
 // newest picture lies in the target after an odd number of areas, in the
 // source after an even one. A member of the presenter, called under its lock.
 #pragma once
@@ -17,6 +19,16 @@
 #include "frame/LoggerHolder.h"
 
 namespace OrvaMediaAPI::Impl {
+
+// Where the reference rectangle lies in the frames Process works on, in
+// their texture coordinates: `origin` at its top-left corner, `across` the
+// step over its whole width, `down` over its whole height. The default is a
+// frame shown upright and uncropped in the reference rectangle.
+struct AreaPlacement {
+    float originU = 0.0f, originV = 0.0f;
+    float acrossU = 1.0f, acrossV = 0.0f;
+    float downU = 0.0f, downV = 1.0f;
+};
 
 class DX11MosaicArea {
 public:
@@ -41,8 +53,9 @@ public:
     const std::vector<RECT>& Areas() const { return m_areas; }
     RECT ReferenceRect() const { return m_reference; }
 
-    // One pass per area between two frames of equal size.
-    int32_t Process(IImageFrame* source, IImageFrame* target);
+    // One pass per area between two frames of equal size; each area covers
+    // at least the frame pixels that reach its rectangle of the canvas.
+    int32_t Process(IImageFrame* source, IImageFrame* target, const AreaPlacement& placement = AreaPlacement());
 
     // Drops every object made on the device (a lost device); the areas stay.
     void ReleaseDeviceObjects();

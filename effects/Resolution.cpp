@@ -124,50 +124,38 @@ int32_t Resolution::SetModel() {
 
 int32_t Resolution::CreateImages() {
     ReleaseImages();
-    const UINT w = static_cast<UINT>(m_width), h = static_cast<UINT>(m_height);
+    // Every texel corner, the picture's outer edges included, two of a row
+    // to a pixel; the composition picks a pixel's branch and corner by slice.
+    const UINT w = static_cast<UINT>(m_width + 2) / 2, h = static_cast<UINT>(m_height) + 1;
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, 1, 1, bind);
-    const CD3D11_TEXTURE2D_DESC doubledDesc(kImageFormat, 2 * w, 2 * h, 1, 1, bind);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-            ComPtr<ID3D11Texture2D>& image = pass == 0 ? m_branchImages[branch] : m_doubledImages[branch];
-            const HRESULT hr =
-                m_spDevice->CreateTexture2D(pass == 0 ? &branchDesc : &doubledDesc, nullptr, image.GetAddressOf());
-            if (FAILED(hr)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kInit)
-                    << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-                ReleaseImages();
-                return TextureCreateResult(hr);
-            }
-        }
+    const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, kSlices, 1, bind);
+    HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+        ReleaseImages();
+        return TextureCreateResult(hr);
     }
-    ID3D11Device* device = m_spDevice.Get();
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        HRESULT hr = QuadDrawer::CreateTargetView(device, m_branchImages[branch].Get(), kImageFormat, &m_branchTargets[branch]);
-        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_branchImages[branch].Get(), &m_branchViews[branch]);
-        if (SUCCEEDED(hr)) {
-            hr = QuadDrawer::CreateTargetView(device, m_doubledImages[branch].Get(), kImageFormat,
-                                              &m_doubledTargets[branch]);
-        }
-        if (SUCCEEDED(hr)) hr = QuadDrawer::CreateSourceView(device, m_doubledImages[branch].Get(), &m_doubledViews[branch]);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
-            ReleaseImages();
-            return ERR_CREATE_RESOURCE;
-        }
+    for (UINT slice = 0; slice < kSlices && SUCCEEDED(hr); ++slice) {
+        const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, slice, 1);
+        hr = m_spDevice->CreateRenderTargetView(m_branchImages.Get(), &desc, m_branchTargets[slice].GetAddressOf());
+    }
+    if (SUCCEEDED(hr)) {
+        const CD3D11_SHADER_RESOURCE_VIEW_DESC desc(D3D11_SRV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, 1, 0,
+                                                    kSlices);
+        hr = m_spDevice->CreateShaderResourceView(m_branchImages.Get(), &desc, m_branchViews.GetAddressOf());
+    }
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
+        ReleaseImages();
+        return ERR_CREATE_RESOURCE;
     }
     return 0;
 }
 
 void Resolution::ReleaseImages() {
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        m_doubledViews[branch].Reset();
-        m_doubledTargets[branch].Reset();
-        m_branchViews[branch].Reset();
-        m_branchTargets[branch].Reset();
-        m_doubledImages[branch].Reset();
-        m_branchImages[branch].Reset();
-    }
+    m_branchViews.Reset();
+    for (ComPtr<ID3D11RenderTargetView>& target : m_branchTargets) target.Reset();
+    m_branchImages.Reset();
 }
 
 void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
@@ -187,34 +175,24 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
         return;
     }
 
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
-        MultithreadLock lock(m_spContext.Get());
-        ScreenQuad::Inputs convolution;
-        convolution.pixelShader = m_spPixelShader_Convolution.Get();
-        convolution.views = sourceView.GetAddressOfConst();
-        convolution.viewCount = 1;
-        convolution.constants = m_branchConstants[branch].Get();
-        convolution.target = m_branchTargets[branch].Get();
-        m_screenQuad.draw(false, convolution);
-
-        ScreenQuad::Inputs doubling;
-        doubling.pixelShader = m_spPixelShader_TextureMap.Get();
-        doubling.views = m_branchViews[branch].GetAddressOfConst();
-        doubling.viewCount = 1;
-        doubling.target = m_doubledTargets[branch].Get();
-        m_screenQuad.draw(true, doubling);
-    }
-
-    // The composition binds and draws on the shared context like the
-    // branches, so it runs under the same protection.
-    ID3D11ShaderResourceView* doubled[ResolutionModel::kBranches] = {};
-    for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) doubled[branch] = m_doubledViews[branch].Get();
+    ID3D11RenderTargetView* branchTargets[kSlices] = {};
+    for (int slice = 0; slice < kSlices; ++slice) branchTargets[slice] = m_branchTargets[slice].Get();
     MultithreadLock lock(m_spContext.Get());
+    // All four branches in one draw: each texel is read once for the four,
+    // and the mirrored kernels are the listed one (branch 0's) read mirrored.
+    ScreenQuad::Inputs convolution;
+    convolution.pixelShader = m_spPixelShader_Convolution.Get();
+    convolution.views = sourceView.GetAddressOfConst();
+    convolution.viewCount = 1;
+    convolution.constants = m_branchConstants[0].Get();
+    convolution.targets = branchTargets;
+    convolution.targetCount = kSlices;
+    m_screenQuad.draw(false, convolution);
+
     ScreenQuad::Inputs composition;
     composition.pixelShader = m_spPixelShader_Compositor.Get();
-    composition.views = doubled;
-    composition.viewCount = ResolutionModel::kBranches;
-    composition.constants = m_spCompositionConstants.Get();
+    composition.views = m_branchViews.GetAddressOfConst();
+    composition.viewCount = 1;
     composition.target = targetView.Get();
     m_screenQuad.draw(true, composition);
 }

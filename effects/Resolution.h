@@ -1,8 +1,9 @@
 // Doubles the width and height of a picture with a small fixed network: four
-// branches each convolve the input with a 7 x 7 kernel and scale the result
-// up bilinearly; the composition takes every output pixel from the branch of
-// its column and row parity. A member of the presenter, which serialises
-// every call under its lock.
+// branches convolve the input with mirror images of one 7 x 7 kernel,
+// centred on every texel corner, all in one draw; the composition takes
+// every output pixel from its nearest corner, in the branch whose kernel
+// leans towards the pixel (by its column and row parity). A member of the
+// presenter, which serialises every call under its lock.
 #pragma once
 
 #include <d3d11.h>
@@ -50,18 +51,24 @@ private:
 
     ComPtr<ID3D11Device> m_spDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
+    // Loaded with the others as the set-up always has; no pass draws with it
+    // since the branches are no longer doubled on their own.
     ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
     ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
-    // Per branch: the convolved picture (W x H) and its doubling (2W x 2H),
-    // with the views the passes bind, made once per Init.
-    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_branchImages;
-    std::array<ComPtr<ID3D11Texture2D>, ResolutionModel::kBranches> m_doubledImages;
-    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_branchTargets;
-    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_branchViews;
-    std::array<ComPtr<ID3D11RenderTargetView>, ResolutionModel::kBranches> m_doubledTargets;
-    std::array<ComPtr<ID3D11ShaderResourceView>, ResolutionModel::kBranches> m_doubledViews;
+    // The convolved picture at every texel corner, two corners of a row to a
+    // pixel ((W + 2) div 2 x (H + 1)): one slice per branch for the even
+    // corners, one for the odd ones, with a target view per slice and one
+    // view of all of them for the composition, made once per Init.
+    static constexpr int kSlices = 2 * ResolutionModel::kBranches;
+    ComPtr<ID3D11Texture2D> m_branchImages;
+    std::array<ComPtr<ID3D11RenderTargetView>, kSlices> m_branchTargets;
+    ComPtr<ID3D11ShaderResourceView> m_branchViews;
+    // Each branch's kernel; the convolution reads branch 0's (the listed
+    // kernel) and forms the mirrored ones from it.
     std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
+    // Written by the set-up as always; the composition finds its pixels by
+    // position and reads no constants.
     ComPtr<ID3D11Buffer> m_spCompositionConstants;
     ScreenQuad m_screenQuad;
     int32_t m_width = 0;

@@ -27,7 +27,7 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
 
     m_width = width;
     m_height = height;
-    m_singleViewport = QuadDrawer::Viewport(static_cast<float>(width), static_cast<float>(height));
+    m_branchViewport = QuadDrawer::Viewport(static_cast<float>((width + 2) / 2), static_cast<float>(height) + 1.0f);
     m_doubleViewport = QuadDrawer::Viewport(2.0f * static_cast<float>(width), 2.0f * static_cast<float>(height));
 
     // Without the quad every draw of the network would leave its target
@@ -60,7 +60,11 @@ void ScreenQuad::draw(bool doubled, const Inputs& inputs) {
     pass.viewCount = inputs.viewCount;
     pass.constants = inputs.constants;
     pass.target = inputs.target;
-    pass.viewport = doubled ? m_doubleViewport : m_singleViewport;
+    pass.constantSet = inputs.constantSet;
+    pass.constantCount = inputs.constantCount;
+    pass.targets = inputs.targets;
+    pass.targetCount = inputs.targetCount;
+    pass.viewport = doubled ? m_doubleViewport : m_branchViewport;
     QuadDrawer::Draw(m_spContext.Get(), pass);
 }
 

@@ -1,5 +1,6 @@
-// The full-target quad of the doubling network, drawn at the input size
-// (W x H) or at the doubled size (2W x 2H).
+// The full-target quad of the doubling network, drawn at the size of the
+// branch images ((W + 2) div 2 x (H + 1), one pixel per two texel corners
+// of a row of the input) or at the doubled size (2W x 2H).
 #pragma once
 
 #include <d3d11.h>
@@ -28,8 +29,13 @@ public:
         UINT viewCount = 0;
         ID3D11Buffer* constants = nullptr;
         ID3D11RenderTargetView* target = nullptr;
+        // Several outputs at once: buffers at b0, b1, ..., one target per output.
+        ID3D11Buffer* const* constantSet = nullptr;
+        UINT constantCount = 0;
+        ID3D11RenderTargetView* const* targets = nullptr;
+        UINT targetCount = 0;
     };
-    // Draws the quad over the doubled viewport or the single one; the render
+    // Draws the quad over the doubled viewport or the branch one; the render
     // target bound before comes back after. Call under the device's
     // multithread protection.
     void draw(bool doubled, const Inputs& inputs);
@@ -45,7 +51,7 @@ private:
     ComPtr<ID3D11InputLayout> m_spInputLayout;
     int32_t m_width = 0;
     int32_t m_height = 0;
-    D3D11_VIEWPORT m_singleViewport = {};
+    D3D11_VIEWPORT m_branchViewport = {};
     D3D11_VIEWPORT m_doubleViewport = {};
 };
 

@@ -81,7 +81,11 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
     context->OMSetBlendState(pass.blend, factor, 0xFFFFFFFF);
 
     ID3D11RenderTargetView* target = pass.target;
-    context->OMSetRenderTargets(1, &target, nullptr);
+    if (pass.targetCount) {
+        context->OMSetRenderTargets(pass.targetCount, pass.targets, nullptr);
+    } else {
+        context->OMSetRenderTargets(1, &target, nullptr);
+    }
     context->RSSetViewports(1, &pass.viewport);
 
     UINT offset = 0;
@@ -92,7 +96,9 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
     context->VSSetShader(pass.vertexShader, nullptr, 0);
     context->PSSetShader(pass.pixelShader, nullptr, 0);
     if (pass.viewCount) context->PSSetShaderResources(0, pass.viewCount, pass.views);
-    if (pass.constants) {
+    if (pass.constantCount) {
+        context->PSSetConstantBuffers(0, pass.constantCount, pass.constantSet);
+    } else if (pass.constants) {
         ID3D11Buffer* constants = pass.constants;
         context->PSSetConstantBuffers(0, 1, &constants);
     }
@@ -105,6 +111,8 @@ void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
         context->PSSetShaderResources(0, pass.viewCount, none);
     }
     context->OMSetBlendState(previousBlend.Get(), previousFactor, previousMask);
+    // Binding one target again also unbinds the others of a several-target
+    // pass, which may then be read.
     ID3D11RenderTargetView* restored = previousTarget.Get();
     context->OMSetRenderTargets(1, &restored, previousDepth.Get());
 }

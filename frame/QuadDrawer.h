@@ -32,6 +32,12 @@ struct QuadPass {
     UINT viewCount = 0;
     ID3D11Buffer* constants = nullptr;  // pixel program b0, optional
     ID3D11RenderTargetView* target = nullptr;
+    // A program with several outputs: buffers at b0, b1, ... in place of
+    // `constants`, targets for SV_TARGET0, 1, ... in place of `target`.
+    ID3D11Buffer* const* constantSet = nullptr;
+    UINT constantCount = 0;
+    ID3D11RenderTargetView* const* targets = nullptr;
+    UINT targetCount = 0;
     D3D11_VIEWPORT viewport = {};
     // Bound even when null (no blending), so a state the host or another
     // component left bound cannot mix into the pass; the previous state

@@ -62,7 +62,7 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
         qr = RunEffectStage(run, placement.size, picture.desc.Format);
         if (qr < 0) return qr;
     }
-    RunMosaicStage();
+    RunMosaicStage(placement);
     DrawIntoCanvas(target, placement);
     return result;
 }
@@ -273,8 +273,11 @@ int32_t PaintPipeline::RunEffectStage(const EffectArray::Run& run, SIZE size, DX
     return 0;
 }
 
-// Mosaic areas on the output frame, after the effect array.
-void PaintPipeline::RunMosaicStage() { m_stages.RunMosaic(&m_spOutputFrame, &m_spEffectTargetFrame); }
+// Mosaic areas on the output frame, after the effect array, placed through
+// the coordinates of the final draw.
+void PaintPipeline::RunMosaicStage(const Placement& placement) {
+    m_stages.RunMosaic(&m_spOutputFrame, &m_spEffectTargetFrame, placement.coords);
+}
 
 // The output frame 1:1 into its rectangle of the canvas, turned, mirrored,
 // flipped and cropped by the texture coordinates.

@@ -74,7 +74,7 @@ private:
     int32_t ScaleIntoOutputFrame(const Picture& picture, SIZE size);
     void CopyFrameAttributes(IImageFrame* input);
     int32_t RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format);
-    void RunMosaicStage();
+    void RunMosaicStage(const Placement& placement);
     void DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement);
 
     const LoggerHolder& m_logger;

@@ -101,15 +101,27 @@ int32_t PresenterStages::DrawWhole(ID3D11Texture2D* picture, ID3D11RenderTargetV
 int32_t PresenterStages::DrawDoubled(ID3D11Texture2D* picture, const D3D11_TEXTURE2D_DESC& desc,
                                      ID3D11RenderTargetView* view, SIZE size) {
     const int32_t width = static_cast<int32_t>(desc.Width), height = static_cast<int32_t>(desc.Height);
-    int32_t qr = m_device.PrepareFrameForPaint(SIZE{2 * width, 2 * height}, &m_spDoubledFrame, desc.Format);
-    if (qr < 0) return qr;
-    ComPtr<ID3D11Texture2D> doubled = TextureOf(m_spDoubledFrame.Get(), &qr);
-    ORVA_GUARD(doubled != nullptr, kPaint);
     // Set up again for a new size, and on the device of a reset.
     const SIZE held = m_superResolution.GetSize();
     if (held.cx != width || held.cy != height || m_superResolution.Device() != m_device.Device()) {
         if (m_superResolution.Init(m_device.Device(), width, height) < 0) return ERR_STAGE_RESOURCES;
     }
+    // A picture whose place is exactly twice its size is doubled straight
+    // into the output frame: a copy of the doubled picture would cost about
+    // as much as the network's last pass.
+    if (size.cx == 2 * width && size.cy == 2 * height) {
+        ComPtr<ID3D11Resource> resource;
+        view->GetResource(resource.GetAddressOf());
+        ComPtr<ID3D11Texture2D> output;
+        ORVA_GUARD(resource.As(&output) >= 0, kPaint);
+        m_spDoubledFrame.Reset();
+        m_superResolution.Process(picture, output.Get());
+        return 0;
+    }
+    int32_t qr = m_device.PrepareFrameForPaint(SIZE{2 * width, 2 * height}, &m_spDoubledFrame, desc.Format);
+    if (qr < 0) return qr;
+    ComPtr<ID3D11Texture2D> doubled = TextureOf(m_spDoubledFrame.Get(), &qr);
+    ORVA_GUARD(doubled != nullptr, kPaint);
     m_superResolution.Process(picture, doubled.Get());
     return DrawWhole(doubled.Get(), view, size, nullptr);
 }
@@ -156,12 +168,22 @@ void PresenterStages::TellCompanion(bool activated) {
     }
 }
 
-void PresenterStages::RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target) {
+void PresenterStages::RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target, const TexCoordSet& coords) {
     if (!m_mosaicOn) return;
     m_mosaic.Initialize(m_device.Device());
+    // The areas are where the viewer sees them: the texture coordinates at
+    // the canvas rectangle's top-left, top-right and bottom-left corners
+    // carry them back through the turn, mirror, flip and crop.
+    AreaPlacement placement;
+    placement.originU = coords[0].u;
+    placement.originV = coords[0].v;
+    placement.acrossU = coords[1].u - coords[0].u;
+    placement.acrossV = coords[1].v - coords[0].v;
+    placement.downU = coords[2].u - coords[0].u;
+    placement.downV = coords[2].v - coords[0].v;
     // A mosaic that could not run has not written the target: the output
     // frame keeps the picture.
-    if (m_mosaic.Process(output->Get(), target->Get()) < 0) return;
+    if (m_mosaic.Process(output->Get(), target->Get(), placement) < 0) return;
     if (m_mosaic.AreaCount() % 2 == 1) std::swap(*output, *target);
 }
 

@@ -13,6 +13,7 @@
 #include "effects/Resolution.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "present/PicturePlacement.h"
 #include "present/PresenterDevice.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -42,8 +43,9 @@ public:
     // the network, enhanced, or plainly scaled. Tells the auto-enhance
     // companion when a switch has taken effect.
     int32_t DrawIntoOutputFrame(ID3D11Texture2D* picture, ID3D11RenderTargetView* view, SIZE size);
-    // The mosaic on the output frame; afterwards `output` holds the newest picture.
-    void RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target);
+    // The mosaic on the output frame, whose corners the final draw shows
+    // where `coords` say; afterwards `output` holds the newest picture.
+    void RunMosaic(ComPtr<IImageFrame>* output, ComPtr<IImageFrame>* target, const TexCoordSet& coords);
 
     // Drops everything made on the device (a lost device); the switches and
     // the areas stay, and each stage is set up on the next device when it

@@ -1,17 +1,15 @@
 //! SRCOMPOSITOR 108 ps_4_0
-// Assembles the doubled picture: each pixel of the 2W x 2H target comes from
-// the branch of its column and row parity (even/even, odd/even, even/odd,
-// odd/odd).
-Texture2D SourceTexture1 : register(t0);
-Texture2D SourceTexture2 : register(t1);
-Texture2D SourceTexture3 : register(t2);
-Texture2D SourceTexture4 : register(t3);
-SamplerState defaultSampler : register(s0);
-
-cbuffer ConstantBuffer : register(b0) {
-    float sourceSizeX;
-    float sourceSizeY;
-};
+// Assembles the doubled picture. Each pixel of the 2W x 2H target lies a
+// quarter texel from one corner of the picture's texels: pixel X has its
+// centre at X / 2 + 0.25 texels, next to corner (X + 1) div 2, left of it for
+// odd X and right of it for even X (rows alike). It takes the value of the
+// branch whose kernel leans the same way, computed at that corner: columns
+// mirrored for even X, rows mirrored for even Y. The branches are the slices
+// of one array: 0 the kernel as listed (odd column, odd row), 1 rows mirrored
+// (odd column, even row), 2 columns mirrored (even column, odd row), 3 both;
+// slices 0 to 3 hold the even corners, 4 to 7 the odd ones, two corners to a
+// pixel of the array.
+Texture2DArray Branches : register(t0);
 
 struct PSInput {
     float4 position : SV_POSITION;
@@ -19,20 +17,10 @@ struct PSInput {
 };
 
 float4 main(PSInput input) : SV_TARGET {
-    // At pixel centres these are the target pixel's column and row.
-    int x = int(2.0 * input.tex.x * sourceSizeX);
-    int y = int(2.0 * input.tex.y * sourceSizeY);
-    int oddX = x % 2;
-    int oddY = y % 2;
-    float4 result;
-    if (oddX == 0 && oddY == 0) {
-        result = SourceTexture1.Sample(defaultSampler, input.tex);
-    } else if (oddY == 0) {
-        result = SourceTexture2.Sample(defaultSampler, input.tex);
-    } else if (oddX == 0) {
-        result = SourceTexture3.Sample(defaultSampler, input.tex);
-    } else {
-        result = SourceTexture4.Sample(defaultSampler, input.tex);
-    }
-    return result;
+    int x = int(input.position.x);
+    int y = int(input.position.y);
+    // Shifts and masks: the software rasteriser has no vector division.
+    int cornerX = (x + 1) >> 1;
+    int slice = 4 * (cornerX & 1) + 2 * (1 - (x & 1)) + (1 - (y & 1));
+    return Branches.Load(int4(cornerX >> 1, (y + 1) >> 1, slice, 0));
 }

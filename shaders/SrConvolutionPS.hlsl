@@ -1,14 +1,26 @@
 //! SRCONVOLUTION 107 ps_4_0
-// One branch of the doubling network: a 7 x 7 convolution of the picture,
-// the same kernel for red, green and blue. Every tap sits on the corner
-// between four texels (offsets -2.5 to +3.5), so bilinear filtering averages
-// them. The 49 weights come as three 4 x 4 blocks and a last one; within a
-// block, tap 4i + j lies in register j, component i (the blocks are column-major
-// matrices). Registers are indexed by constants only.
+// The four branches of the doubling network in one pass: 7 x 7 convolutions
+// of the picture (the same kernel for red, green and blue) centred on every
+// texel corner (p, q), the doubled pixels around a corner taking their
+// values from there. The taps sit on the 7 x 7 texel corners around it
+// (offsets -3 to +3), each the average of its four texels. Each pixel of
+// this pass serves the two corners (2m, q) and (2m + 1, q): it loads the
+// 9 x 8 texels they reach once (edges repeated), and writes the four
+// branches of the left corner to targets 0 to 3 and of the right one to
+// targets 4 to 7 (the slices of one array).
+//
+// The branches' kernels are the listed one with its rows, its columns or
+// both reversed, so each group of taps that these mirrorings exchange
+// (four, two or the centre alone) is weighed once in sums and differences
+// (a 2 x 2 Hadamard transform) instead of four times, and the four branch
+// results come back from the four transformed sums at the end. Only the
+// listed kernel's buffer is read: three 4 x 4 blocks and a last weight;
+// within a block, tap 4i + j lies in register j, component i (the blocks
+// are column-major matrices). Registers are indexed by constants only; the
+// code is written out.
 Texture2D SourceTexture : register(t0);
-SamplerState defaultSampler : register(s0);
 
-cbuffer ConstantBuffer : register(b0) {
+cbuffer Branch0 : register(b0) {
     float4 mat1[4];
     float4 mat2[4];
     float4 mat3[4];
@@ -22,26 +34,492 @@ struct PSInput {
     float2 tex : TEXCOORD0;
 };
 
-// Tap n: column n mod 7, row n div 7.
-#define TAP(n, weight) \
-    sum += (weight) * SourceTexture.Sample(defaultSampler, \
-        input.tex + float2(float((n) % 7) - 2.5, float((n) / 7) - 2.5) * texel).rgb
+struct PSOutput {
+    float4 left0 : SV_TARGET0;
+    float4 left1 : SV_TARGET1;
+    float4 left2 : SV_TARGET2;
+    float4 left3 : SV_TARGET3;
+    float4 right0 : SV_TARGET4;
+    float4 right1 : SV_TARGET5;
+    float4 right2 : SV_TARGET6;
+    float4 right3 : SV_TARGET7;
+};
 
-float4 main(PSInput input) : SV_TARGET {
-    float2 texel = float2(1.0 / sourceSizeX, 1.0 / sourceSizeY);
-    float3 sum = float3(0.0, 0.0, 0.0);
-    TAP(0, mat1[0].x); TAP(1, mat1[1].x); TAP(2, mat1[2].x); TAP(3, mat1[3].x);
-    TAP(4, mat1[0].y); TAP(5, mat1[1].y); TAP(6, mat1[2].y); TAP(7, mat1[3].y);
-    TAP(8, mat1[0].z); TAP(9, mat1[1].z); TAP(10, mat1[2].z); TAP(11, mat1[3].z);
-    TAP(12, mat1[0].w); TAP(13, mat1[1].w); TAP(14, mat1[2].w); TAP(15, mat1[3].w);
-    TAP(16, mat2[0].x); TAP(17, mat2[1].x); TAP(18, mat2[2].x); TAP(19, mat2[3].x);
-    TAP(20, mat2[0].y); TAP(21, mat2[1].y); TAP(22, mat2[2].y); TAP(23, mat2[3].y);
-    TAP(24, mat2[0].z); TAP(25, mat2[1].z); TAP(26, mat2[2].z); TAP(27, mat2[3].z);
-    TAP(28, mat2[0].w); TAP(29, mat2[1].w); TAP(30, mat2[2].w); TAP(31, mat2[3].w);
-    TAP(32, mat3[0].x); TAP(33, mat3[1].x); TAP(34, mat3[2].x); TAP(35, mat3[3].x);
-    TAP(36, mat3[0].y); TAP(37, mat3[1].y); TAP(38, mat3[2].y); TAP(39, mat3[3].y);
-    TAP(40, mat3[0].z); TAP(41, mat3[1].z); TAP(42, mat3[2].z); TAP(43, mat3[3].z);
-    TAP(44, mat3[0].w); TAP(45, mat3[1].w); TAP(46, mat3[2].w); TAP(47, mat3[3].w);
-    TAP(48, last);
-    return float4(saturate(sum), 1.0);
+PSOutput main(PSInput input) {
+    // Pixel (m, q) has its centre at (m + 0.5, q + 0.5); its corners' taps
+    // reach the texels 2m - 4 to 2m + 4 and q - 4 to q + 3.
+    int p = 2 * int(input.position.x);
+    int q = int(input.position.y);
+    int lastX = int(sourceSizeX) - 1;
+    int lastY = int(sourceSizeY) - 1;
+    int x0 = min(max(p + -4, 0), lastX);
+    int x1 = min(max(p + -3, 0), lastX);
+    int x2 = min(max(p + -2, 0), lastX);
+    int x3 = min(max(p + -1, 0), lastX);
+    int x4 = min(max(p + 0, 0), lastX);
+    int x5 = min(max(p + 1, 0), lastX);
+    int x6 = min(max(p + 2, 0), lastX);
+    int x7 = min(max(p + 3, 0), lastX);
+    int x8 = min(max(p + 4, 0), lastX);
+    int y0 = min(max(q + -4, 0), lastY);
+    int y1 = min(max(q + -3, 0), lastY);
+    int y2 = min(max(q + -2, 0), lastY);
+    int y3 = min(max(q + -1, 0), lastY);
+    int y4 = min(max(q + 0, 0), lastY);
+    int y5 = min(max(q + 1, 0), lastY);
+    int y6 = min(max(q + 2, 0), lastY);
+    int y7 = min(max(q + 3, 0), lastY);
+    // The transformed weights: for each group of mirrored taps, the sum and
+    // the differences of its weights (kpp, kmp rows exchanged with a minus,
+    // kpm columns, kmm both); groups of two count twice, the centre four times.
+    float u00 = mat1[0].x + mat3[2].z;
+    float w00 = mat1[0].x - mat3[2].z;
+    float v00 = mat1[2].y + last;
+    float z00 = mat1[2].y - last;
+    float kpp00 = u00 + v00;
+    float kpm00 = u00 - v00;
+    float kmp00 = w00 + z00;
+    float kmm00 = w00 - z00;
+    float u01 = mat1[1].x + mat3[3].z;
+    float w01 = mat1[1].x - mat3[3].z;
+    float v01 = mat1[1].y + mat3[3].w;
+    float z01 = mat1[1].y - mat3[3].w;
+    float kpp01 = u01 + v01;
+    float kpm01 = u01 - v01;
+    float kmp01 = w01 + z01;
+    float kmm01 = w01 - z01;
+    float u02 = mat1[2].x + mat3[0].w;
+    float w02 = mat1[2].x - mat3[0].w;
+    float v02 = mat1[0].y + mat3[2].w;
+    float z02 = mat1[0].y - mat3[2].w;
+    float kpp02 = u02 + v02;
+    float kpm02 = u02 - v02;
+    float kmp02 = w02 + z02;
+    float kmm02 = w02 - z02;
+    float u10 = mat1[3].y + mat3[3].x;
+    float w10 = mat1[3].y - mat3[3].x;
+    float v10 = mat1[1].w + mat3[1].z;
+    float z10 = mat1[1].w - mat3[1].z;
+    float kpp10 = u10 + v10;
+    float kpm10 = u10 - v10;
+    float kmp10 = w10 + z10;
+    float kmm10 = w10 - z10;
+    float u11 = mat1[0].z + mat3[0].y;
+    float w11 = mat1[0].z - mat3[0].y;
+    float v11 = mat1[0].w + mat3[0].z;
+    float z11 = mat1[0].w - mat3[0].z;
+    float kpp11 = u11 + v11;
+    float kpm11 = u11 - v11;
+    float kmp11 = w11 + z11;
+    float kmm11 = w11 - z11;
+    float u12 = mat1[1].z + mat3[1].y;
+    float w12 = mat1[1].z - mat3[1].y;
+    float v12 = mat1[3].z + mat3[3].y;
+    float z12 = mat1[3].z - mat3[3].y;
+    float kpp12 = u12 + v12;
+    float kpm12 = u12 - v12;
+    float kmp12 = w12 + z12;
+    float kmm12 = w12 - z12;
+    float u20 = mat1[2].w + mat2[0].w;
+    float w20 = mat1[2].w - mat2[0].w;
+    float v20 = mat2[0].y + mat3[2].x;
+    float z20 = mat2[0].y - mat3[2].x;
+    float kpp20 = u20 + v20;
+    float kpm20 = u20 - v20;
+    float kmp20 = w20 + z20;
+    float kmm20 = w20 - z20;
+    float u21 = mat1[3].w + mat2[1].w;
+    float w21 = mat1[3].w - mat2[1].w;
+    float v21 = mat2[3].x + mat3[1].x;
+    float z21 = mat2[3].x - mat3[1].x;
+    float kpp21 = u21 + v21;
+    float kpm21 = u21 - v21;
+    float kmp21 = w21 + z21;
+    float kmm21 = w21 - z21;
+    float u22 = mat2[0].x + mat2[2].w;
+    float w22 = mat2[0].x - mat2[2].w;
+    float v22 = mat2[2].x + mat3[0].x;
+    float z22 = mat2[2].x - mat3[0].x;
+    float kpp22 = u22 + v22;
+    float kpm22 = u22 - v22;
+    float kmp22 = w22 + z22;
+    float kmm22 = w22 - z22;
+    float kpp30 = 2.0 * (mat2[1].y + mat2[3].z);
+    float kpm30 = 2.0 * (mat2[1].y - mat2[3].z);
+    float kpp31 = 2.0 * (mat2[2].y + mat2[2].z);
+    float kpm31 = 2.0 * (mat2[2].y - mat2[2].z);
+    float kpp32 = 2.0 * (mat2[3].y + mat2[1].z);
+    float kpm32 = 2.0 * (mat2[3].y - mat2[1].z);
+    float kpp03 = 2.0 * (mat1[3].x + mat3[1].w);
+    float kmp03 = 2.0 * (mat1[3].x - mat3[1].w);
+    float kpp13 = 2.0 * (mat1[2].z + mat3[2].y);
+    float kmp13 = 2.0 * (mat1[2].z - mat3[2].y);
+    float kpp23 = 2.0 * (mat2[1].x + mat2[3].w);
+    float kmp23 = 2.0 * (mat2[1].x - mat2[3].w);
+    float kpp33 = 4.0 * mat2[0].z;
+    float3 sppL = float3(0.0, 0.0, 0.0);
+    float3 spmL = float3(0.0, 0.0, 0.0);
+    float3 smpL = float3(0.0, 0.0, 0.0);
+    float3 smmL = float3(0.0, 0.0, 0.0);
+    float3 sppR = float3(0.0, 0.0, 0.0);
+    float3 spmR = float3(0.0, 0.0, 0.0);
+    float3 smpR = float3(0.0, 0.0, 0.0);
+    float3 smmR = float3(0.0, 0.0, 0.0);
+    float3 ta;
+    float3 tb;
+    float3 tc;
+    float3 td;
+    // Texel row 0 and the sums of its neighbours.
+    float3 t00 = SourceTexture.Load(int3(x0, y0, 0)).rgb;
+    float3 t01 = SourceTexture.Load(int3(x1, y0, 0)).rgb;
+    float3 t02 = SourceTexture.Load(int3(x2, y0, 0)).rgb;
+    float3 t03 = SourceTexture.Load(int3(x3, y0, 0)).rgb;
+    float3 t04 = SourceTexture.Load(int3(x4, y0, 0)).rgb;
+    float3 t05 = SourceTexture.Load(int3(x5, y0, 0)).rgb;
+    float3 t06 = SourceTexture.Load(int3(x6, y0, 0)).rgb;
+    float3 t07 = SourceTexture.Load(int3(x7, y0, 0)).rgb;
+    float3 t08 = SourceTexture.Load(int3(x8, y0, 0)).rgb;
+    float3 h00 = t00 + t01;
+    float3 h01 = t01 + t02;
+    float3 h02 = t02 + t03;
+    float3 h03 = t03 + t04;
+    float3 h04 = t04 + t05;
+    float3 h05 = t05 + t06;
+    float3 h06 = t06 + t07;
+    float3 h07 = t07 + t08;
+    // Texel row 1 and the sums of its neighbours.
+    float3 t10 = SourceTexture.Load(int3(x0, y1, 0)).rgb;
+    float3 t11 = SourceTexture.Load(int3(x1, y1, 0)).rgb;
+    float3 t12 = SourceTexture.Load(int3(x2, y1, 0)).rgb;
+    float3 t13 = SourceTexture.Load(int3(x3, y1, 0)).rgb;
+    float3 t14 = SourceTexture.Load(int3(x4, y1, 0)).rgb;
+    float3 t15 = SourceTexture.Load(int3(x5, y1, 0)).rgb;
+    float3 t16 = SourceTexture.Load(int3(x6, y1, 0)).rgb;
+    float3 t17 = SourceTexture.Load(int3(x7, y1, 0)).rgb;
+    float3 t18 = SourceTexture.Load(int3(x8, y1, 0)).rgb;
+    float3 h10 = t10 + t11;
+    float3 h11 = t11 + t12;
+    float3 h12 = t12 + t13;
+    float3 h13 = t13 + t14;
+    float3 h14 = t14 + t15;
+    float3 h15 = t15 + t16;
+    float3 h16 = t16 + t17;
+    float3 h17 = t17 + t18;
+    // Texel row 2 and the sums of its neighbours.
+    float3 t20 = SourceTexture.Load(int3(x0, y2, 0)).rgb;
+    float3 t21 = SourceTexture.Load(int3(x1, y2, 0)).rgb;
+    float3 t22 = SourceTexture.Load(int3(x2, y2, 0)).rgb;
+    float3 t23 = SourceTexture.Load(int3(x3, y2, 0)).rgb;
+    float3 t24 = SourceTexture.Load(int3(x4, y2, 0)).rgb;
+    float3 t25 = SourceTexture.Load(int3(x5, y2, 0)).rgb;
+    float3 t26 = SourceTexture.Load(int3(x6, y2, 0)).rgb;
+    float3 t27 = SourceTexture.Load(int3(x7, y2, 0)).rgb;
+    float3 t28 = SourceTexture.Load(int3(x8, y2, 0)).rgb;
+    float3 h20 = t20 + t21;
+    float3 h21 = t21 + t22;
+    float3 h22 = t22 + t23;
+    float3 h23 = t23 + t24;
+    float3 h24 = t24 + t25;
+    float3 h25 = t25 + t26;
+    float3 h26 = t26 + t27;
+    float3 h27 = t27 + t28;
+    // Texel row 3 and the sums of its neighbours.
+    float3 t30 = SourceTexture.Load(int3(x0, y3, 0)).rgb;
+    float3 t31 = SourceTexture.Load(int3(x1, y3, 0)).rgb;
+    float3 t32 = SourceTexture.Load(int3(x2, y3, 0)).rgb;
+    float3 t33 = SourceTexture.Load(int3(x3, y3, 0)).rgb;
+    float3 t34 = SourceTexture.Load(int3(x4, y3, 0)).rgb;
+    float3 t35 = SourceTexture.Load(int3(x5, y3, 0)).rgb;
+    float3 t36 = SourceTexture.Load(int3(x6, y3, 0)).rgb;
+    float3 t37 = SourceTexture.Load(int3(x7, y3, 0)).rgb;
+    float3 t38 = SourceTexture.Load(int3(x8, y3, 0)).rgb;
+    float3 h30 = t30 + t31;
+    float3 h31 = t31 + t32;
+    float3 h32 = t32 + t33;
+    float3 h33 = t33 + t34;
+    float3 h34 = t34 + t35;
+    float3 h35 = t35 + t36;
+    float3 h36 = t36 + t37;
+    float3 h37 = t37 + t38;
+    // Texel row 4 and the sums of its neighbours.
+    float3 t40 = SourceTexture.Load(int3(x0, y4, 0)).rgb;
+    float3 t41 = SourceTexture.Load(int3(x1, y4, 0)).rgb;
+    float3 t42 = SourceTexture.Load(int3(x2, y4, 0)).rgb;
+    float3 t43 = SourceTexture.Load(int3(x3, y4, 0)).rgb;
+    float3 t44 = SourceTexture.Load(int3(x4, y4, 0)).rgb;
+    float3 t45 = SourceTexture.Load(int3(x5, y4, 0)).rgb;
+    float3 t46 = SourceTexture.Load(int3(x6, y4, 0)).rgb;
+    float3 t47 = SourceTexture.Load(int3(x7, y4, 0)).rgb;
+    float3 t48 = SourceTexture.Load(int3(x8, y4, 0)).rgb;
+    float3 h40 = t40 + t41;
+    float3 h41 = t41 + t42;
+    float3 h42 = t42 + t43;
+    float3 h43 = t43 + t44;
+    float3 h44 = t44 + t45;
+    float3 h45 = t45 + t46;
+    float3 h46 = t46 + t47;
+    float3 h47 = t47 + t48;
+    // Texel row 5 and the sums of its neighbours.
+    float3 t50 = SourceTexture.Load(int3(x0, y5, 0)).rgb;
+    float3 t51 = SourceTexture.Load(int3(x1, y5, 0)).rgb;
+    float3 t52 = SourceTexture.Load(int3(x2, y5, 0)).rgb;
+    float3 t53 = SourceTexture.Load(int3(x3, y5, 0)).rgb;
+    float3 t54 = SourceTexture.Load(int3(x4, y5, 0)).rgb;
+    float3 t55 = SourceTexture.Load(int3(x5, y5, 0)).rgb;
+    float3 t56 = SourceTexture.Load(int3(x6, y5, 0)).rgb;
+    float3 t57 = SourceTexture.Load(int3(x7, y5, 0)).rgb;
+    float3 t58 = SourceTexture.Load(int3(x8, y5, 0)).rgb;
+    float3 h50 = t50 + t51;
+    float3 h51 = t51 + t52;
+    float3 h52 = t52 + t53;
+    float3 h53 = t53 + t54;
+    float3 h54 = t54 + t55;
+    float3 h55 = t55 + t56;
+    float3 h56 = t56 + t57;
+    float3 h57 = t57 + t58;
+    // Texel row 6 and the sums of its neighbours.
+    float3 t60 = SourceTexture.Load(int3(x0, y6, 0)).rgb;
+    float3 t61 = SourceTexture.Load(int3(x1, y6, 0)).rgb;
+    float3 t62 = SourceTexture.Load(int3(x2, y6, 0)).rgb;
+    float3 t63 = SourceTexture.Load(int3(x3, y6, 0)).rgb;
+    float3 t64 = SourceTexture.Load(int3(x4, y6, 0)).rgb;
+    float3 t65 = SourceTexture.Load(int3(x5, y6, 0)).rgb;
+    float3 t66 = SourceTexture.Load(int3(x6, y6, 0)).rgb;
+    float3 t67 = SourceTexture.Load(int3(x7, y6, 0)).rgb;
+    float3 t68 = SourceTexture.Load(int3(x8, y6, 0)).rgb;
+    float3 h60 = t60 + t61;
+    float3 h61 = t61 + t62;
+    float3 h62 = t62 + t63;
+    float3 h63 = t63 + t64;
+    float3 h64 = t64 + t65;
+    float3 h65 = t65 + t66;
+    float3 h66 = t66 + t67;
+    float3 h67 = t67 + t68;
+    // Texel row 7 and the sums of its neighbours.
+    float3 t70 = SourceTexture.Load(int3(x0, y7, 0)).rgb;
+    float3 t71 = SourceTexture.Load(int3(x1, y7, 0)).rgb;
+    float3 t72 = SourceTexture.Load(int3(x2, y7, 0)).rgb;
+    float3 t73 = SourceTexture.Load(int3(x3, y7, 0)).rgb;
+    float3 t74 = SourceTexture.Load(int3(x4, y7, 0)).rgb;
+    float3 t75 = SourceTexture.Load(int3(x5, y7, 0)).rgb;
+    float3 t76 = SourceTexture.Load(int3(x6, y7, 0)).rgb;
+    float3 t77 = SourceTexture.Load(int3(x7, y7, 0)).rgb;
+    float3 t78 = SourceTexture.Load(int3(x8, y7, 0)).rgb;
+    float3 h70 = t70 + t71;
+    float3 h71 = t71 + t72;
+    float3 h72 = t72 + t73;
+    float3 h73 = t73 + t74;
+    float3 h74 = t74 + t75;
+    float3 h75 = t75 + t76;
+    float3 h76 = t76 + t77;
+    float3 h77 = t77 + t78;
+    // Tap (r, c) of the left corner is the sum of texels r to r + 1, c to c + 1;
+    // of the right corner one texel further right.
+    ta = (h00 + h10);
+    tb = (h60 + h70);
+    tc = (h06 + h16);
+    td = (h66 + h76);
+    sppL += kpp00 * ((ta + tb) + (tc + td));
+    spmL += kpm00 * ((ta + tb) - (tc + td));
+    smpL += kmp00 * ((ta - tb) + (tc - td));
+    smmL += kmm00 * ((ta - tb) - (tc - td));
+    ta = (h01 + h11);
+    tb = (h61 + h71);
+    tc = (h05 + h15);
+    td = (h65 + h75);
+    sppL += kpp01 * ((ta + tb) + (tc + td));
+    spmL += kpm01 * ((ta + tb) - (tc + td));
+    smpL += kmp01 * ((ta - tb) + (tc - td));
+    smmL += kmm01 * ((ta - tb) - (tc - td));
+    ta = (h02 + h12);
+    tb = (h62 + h72);
+    tc = (h04 + h14);
+    td = (h64 + h74);
+    sppL += kpp02 * ((ta + tb) + (tc + td));
+    spmL += kpm02 * ((ta + tb) - (tc + td));
+    smpL += kmp02 * ((ta - tb) + (tc - td));
+    smmL += kmm02 * ((ta - tb) - (tc - td));
+    ta = (h10 + h20);
+    tb = (h50 + h60);
+    tc = (h16 + h26);
+    td = (h56 + h66);
+    sppL += kpp10 * ((ta + tb) + (tc + td));
+    spmL += kpm10 * ((ta + tb) - (tc + td));
+    smpL += kmp10 * ((ta - tb) + (tc - td));
+    smmL += kmm10 * ((ta - tb) - (tc - td));
+    ta = (h11 + h21);
+    tb = (h51 + h61);
+    tc = (h15 + h25);
+    td = (h55 + h65);
+    sppL += kpp11 * ((ta + tb) + (tc + td));
+    spmL += kpm11 * ((ta + tb) - (tc + td));
+    smpL += kmp11 * ((ta - tb) + (tc - td));
+    smmL += kmm11 * ((ta - tb) - (tc - td));
+    ta = (h12 + h22);
+    tb = (h52 + h62);
+    tc = (h14 + h24);
+    td = (h54 + h64);
+    sppL += kpp12 * ((ta + tb) + (tc + td));
+    spmL += kpm12 * ((ta + tb) - (tc + td));
+    smpL += kmp12 * ((ta - tb) + (tc - td));
+    smmL += kmm12 * ((ta - tb) - (tc - td));
+    ta = (h20 + h30);
+    tb = (h40 + h50);
+    tc = (h26 + h36);
+    td = (h46 + h56);
+    sppL += kpp20 * ((ta + tb) + (tc + td));
+    spmL += kpm20 * ((ta + tb) - (tc + td));
+    smpL += kmp20 * ((ta - tb) + (tc - td));
+    smmL += kmm20 * ((ta - tb) - (tc - td));
+    ta = (h21 + h31);
+    tb = (h41 + h51);
+    tc = (h25 + h35);
+    td = (h45 + h55);
+    sppL += kpp21 * ((ta + tb) + (tc + td));
+    spmL += kpm21 * ((ta + tb) - (tc + td));
+    smpL += kmp21 * ((ta - tb) + (tc - td));
+    smmL += kmm21 * ((ta - tb) - (tc - td));
+    ta = (h22 + h32);
+    tb = (h42 + h52);
+    tc = (h24 + h34);
+    td = (h44 + h54);
+    sppL += kpp22 * ((ta + tb) + (tc + td));
+    spmL += kpm22 * ((ta + tb) - (tc + td));
+    smpL += kmp22 * ((ta - tb) + (tc - td));
+    smmL += kmm22 * ((ta - tb) - (tc - td));
+    ta = (h30 + h40);
+    tc = (h36 + h46);
+    sppL += kpp30 * (ta + tc);
+    spmL += kpm30 * (ta - tc);
+    ta = (h31 + h41);
+    tc = (h35 + h45);
+    sppL += kpp31 * (ta + tc);
+    spmL += kpm31 * (ta - tc);
+    ta = (h32 + h42);
+    tc = (h34 + h44);
+    sppL += kpp32 * (ta + tc);
+    spmL += kpm32 * (ta - tc);
+    ta = (h03 + h13);
+    tb = (h63 + h73);
+    sppL += kpp03 * (ta + tb);
+    smpL += kmp03 * (ta - tb);
+    ta = (h13 + h23);
+    tb = (h53 + h63);
+    sppL += kpp13 * (ta + tb);
+    smpL += kmp13 * (ta - tb);
+    ta = (h23 + h33);
+    tb = (h43 + h53);
+    sppL += kpp23 * (ta + tb);
+    smpL += kmp23 * (ta - tb);
+    sppL += kpp33 * (h33 + h43);
+    ta = (h01 + h11);
+    tb = (h61 + h71);
+    tc = (h07 + h17);
+    td = (h67 + h77);
+    sppR += kpp00 * ((ta + tb) + (tc + td));
+    spmR += kpm00 * ((ta + tb) - (tc + td));
+    smpR += kmp00 * ((ta - tb) + (tc - td));
+    smmR += kmm00 * ((ta - tb) - (tc - td));
+    ta = (h02 + h12);
+    tb = (h62 + h72);
+    tc = (h06 + h16);
+    td = (h66 + h76);
+    sppR += kpp01 * ((ta + tb) + (tc + td));
+    spmR += kpm01 * ((ta + tb) - (tc + td));
+    smpR += kmp01 * ((ta - tb) + (tc - td));
+    smmR += kmm01 * ((ta - tb) - (tc - td));
+    ta = (h03 + h13);
+    tb = (h63 + h73);
+    tc = (h05 + h15);
+    td = (h65 + h75);
+    sppR += kpp02 * ((ta + tb) + (tc + td));
+    spmR += kpm02 * ((ta + tb) - (tc + td));
+    smpR += kmp02 * ((ta - tb) + (tc - td));
+    smmR += kmm02 * ((ta - tb) - (tc - td));
+    ta = (h11 + h21);
+    tb = (h51 + h61);
+    tc = (h17 + h27);
+    td = (h57 + h67);
+    sppR += kpp10 * ((ta + tb) + (tc + td));
+    spmR += kpm10 * ((ta + tb) - (tc + td));
+    smpR += kmp10 * ((ta - tb) + (tc - td));
+    smmR += kmm10 * ((ta - tb) - (tc - td));
+    ta = (h12 + h22);
+    tb = (h52 + h62);
+    tc = (h16 + h26);
+    td = (h56 + h66);
+    sppR += kpp11 * ((ta + tb) + (tc + td));
+    spmR += kpm11 * ((ta + tb) - (tc + td));
+    smpR += kmp11 * ((ta - tb) + (tc - td));
+    smmR += kmm11 * ((ta - tb) - (tc - td));
+    ta = (h13 + h23);
+    tb = (h53 + h63);
+    tc = (h15 + h25);
+    td = (h55 + h65);
+    sppR += kpp12 * ((ta + tb) + (tc + td));
+    spmR += kpm12 * ((ta + tb) - (tc + td));
+    smpR += kmp12 * ((ta - tb) + (tc - td));
+    smmR += kmm12 * ((ta - tb) - (tc - td));
+    ta = (h21 + h31);
+    tb = (h41 + h51);
+    tc = (h27 + h37);
+    td = (h47 + h57);
+    sppR += kpp20 * ((ta + tb) + (tc + td));
+    spmR += kpm20 * ((ta + tb) - (tc + td));
+    smpR += kmp20 * ((ta - tb) + (tc - td));
+    smmR += kmm20 * ((ta - tb) - (tc - td));
+    ta = (h22 + h32);
+    tb = (h42 + h52);
+    tc = (h26 + h36);
+    td = (h46 + h56);
+    sppR += kpp21 * ((ta + tb) + (tc + td));
+    spmR += kpm21 * ((ta + tb) - (tc + td));
+    smpR += kmp21 * ((ta - tb) + (tc - td));
+    smmR += kmm21 * ((ta - tb) - (tc - td));
+    ta = (h23 + h33);
+    tb = (h43 + h53);
+    tc = (h25 + h35);
+    td = (h45 + h55);
+    sppR += kpp22 * ((ta + tb) + (tc + td));
+    spmR += kpm22 * ((ta + tb) - (tc + td));
+    smpR += kmp22 * ((ta - tb) + (tc - td));
+    smmR += kmm22 * ((ta - tb) - (tc - td));
+    ta = (h31 + h41);
+    tc = (h37 + h47);
+    sppR += kpp30 * (ta + tc);
+    spmR += kpm30 * (ta - tc);
+    ta = (h32 + h42);
+    tc = (h36 + h46);
+    sppR += kpp31 * (ta + tc);
+    spmR += kpm31 * (ta - tc);
+    ta = (h33 + h43);
+    tc = (h35 + h45);
+    sppR += kpp32 * (ta + tc);
+    spmR += kpm32 * (ta - tc);
+    ta = (h04 + h14);
+    tb = (h64 + h74);
+    sppR += kpp03 * (ta + tb);
+    smpR += kmp03 * (ta - tb);
+    ta = (h14 + h24);
+    tb = (h54 + h64);
+    sppR += kpp13 * (ta + tb);
+    smpR += kmp13 * (ta - tb);
+    ta = (h24 + h34);
+    tb = (h44 + h54);
+    sppR += kpp23 * (ta + tb);
+    smpR += kmp23 * (ta - tb);
+    sppR += kpp33 * (h34 + h44);
+    // Back from the transform (a quarter), and a quarter for the taps' sums
+    // of four texels: branch 0 the listed kernel, 1 rows reversed, 2 columns,
+    // 3 both.
+    PSOutput output;
+    output.left0 = float4(saturate(0.0625 * ((sppL + spmL) + (smpL + smmL))), 1.0);
+    output.left1 = float4(saturate(0.0625 * ((sppL + spmL) - (smpL + smmL))), 1.0);
+    output.left2 = float4(saturate(0.0625 * ((sppL - spmL) + (smpL - smmL))), 1.0);
+    output.left3 = float4(saturate(0.0625 * ((sppL - spmL) - (smpL - smmL))), 1.0);
+    output.right0 = float4(saturate(0.0625 * ((sppR + spmR) + (smpR + smmR))), 1.0);
+    output.right1 = float4(saturate(0.0625 * ((sppR + spmR) - (smpR + smmR))), 1.0);
+    output.right2 = float4(saturate(0.0625 * ((sppR - spmR) + (smpR - smmR))), 1.0);
+    output.right3 = float4(saturate(0.0625 * ((sppR - spmR) - (smpR - smmR))), 1.0);
+    return output;
 }

@@ -169,6 +169,39 @@ TEST_F(MosaicStage, FrameSmallerThanItsTextureIsMappedOneToOne) {
     EXPECT_EQ(mismatches, 0);
 }
 
+TEST_F(MosaicStage, AreasAreMappedThroughThePlacementTheFrameIsShownWith) {
+    // A 64 x 32 frame shown in a 64 x 32 rectangle; the area (8, 4)-(24, 20)
+    // of what the viewer sees lies, in the frame, where each placement puts
+    // it (worked out by hand from the corners the viewer sees).
+    const CpuPicture picture = NoisePicture(64, 32, 23);
+    const RECT area{8, 4, 24, 20};
+    const struct {
+        const char* name;
+        AreaPlacement placement;
+        RECT inFrame;
+    } cases[] = {
+        {"upright", {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f}, {8, 4, 24, 20}},
+        {"mirrored", {1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f}, {40, 4, 56, 20}},
+        {"flipped", {0.0f, 1.0f, 1.0f, 0.0f, 0.0f, -1.0f}, {8, 12, 24, 28}},
+        // A quarter turn: the viewer's top-left corner shows the frame's
+        // bottom-left, the top edge runs up the frame's left edge.
+        {"turned", {0.0f, 1.0f, 0.0f, -1.0f, 1.0f, 0.0f}, {8, 20, 40, 28}},
+        // The middle half of the width shown (a crop): a quarter of the
+        // viewer's width is an eighth of the frame's.
+        {"cropped", {0.25f, 0.0f, 0.5f, 0.0f, 0.0f, 1.0f}, {20, 4, 28, 20}},
+    };
+    DX11MosaicArea mosaic(Logger());
+    ASSERT_EQ(mosaic.Initialize(m_gpu.Device()), 0);
+    mosaic.SetReferenceRect(RECT{100, 50, 164, 82});
+    mosaic.AddArea(RECT{area.left + 100, area.top + 50, area.right + 100, area.bottom + 50});
+    for (const auto& c : cases) {
+        ComPtr<ID3D11Texture2D> source = Texture(picture), target = Blank(64, 32);
+        auto sourceFrame = TestImageFrame::Create(source.Get()), targetFrame = TestImageFrame::Create(target.Get());
+        ASSERT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get(), c.placement), 0) << c.name;
+        EXPECT_TRUE(MatchesPicture(Read(target.Get()), Pixelate(picture, c.inFrame), 2)) << c.name;
+    }
+}
+
 HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
                                     D3D11_MAPPED_SUBRESOURCE*) {
     return E_OUTOFMEMORY;

@@ -2,8 +2,10 @@
 // model's tables and constant layout, set-up and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "OrvaResultCodes.h"
 #include "effects/Resolution.h"
@@ -115,8 +117,11 @@ TEST_F(ResolutionStage, SingleWhitePixelShowsTheBranchPattern) {
     EXPECT_EQ(output.At(0, 0), 0xFF000000u);
 }
 
-TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromBranchesZeroToThree) {
-    const int xs[4] = {0, 1, 0, 1}, ys[4] = {0, 0, 1, 1};
+TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromTheBranchesLeaningTowardsThem) {
+    // Branch 0 (the kernel as listed) leans up and left of its corner, so it
+    // serves the pixel below and right of corner (1, 1); the mirrored ones
+    // serve the pixels on their sides of corners (1, 0), (0, 1) and (0, 0).
+    const int xs[4] = {1, 1, 0, 0}, ys[4] = {1, 0, 1, 0};
     // A picture on which the four branches clearly disagree at those pixels.
     auto branchesDisagree = [&](const NetworkReference& reference) {
         for (int k = 0; k < 4; ++k)
@@ -145,6 +150,70 @@ TEST_F(ResolutionStage, FirstFourOutputPixelsComeFromBranchesZeroToThree) {
     EXPECT_TRUE(MatchesPicture(output, reference.output, kTolerance)) << "corner pattern";
 }
 
+// Where the level half way between black and white is crossed along a line
+// of `values` (pixel i has its centre at i + 0.5): the crossing nearest to
+// `around`, linearly between the two pixel centres around it; -1 for none.
+double Crossing(const std::vector<int>& values, double around) {
+    double best = -1.0;
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        const double a = values[i], b = values[i + 1];
+        if ((a < 127.5) == (b < 127.5)) continue;
+        const double at = i + 0.5 + (127.5 - a) / (b - a);
+        if (best < 0.0 || std::fabs(at - around) < std::fabs(best - around)) best = at;
+    }
+    return best;
+}
+
+TEST_F(ResolutionStage, StraightEdgesCrossAtTwiceTheirPositionOnEveryRowAndColumn) {
+    // Black left of (above) the edge, white right of (below) it, with
+    // `grey` columns (rows) of 128 between: the edge lies where its own
+    // picture crosses half way (on a texel boundary, or on a texel's centre),
+    // and the doubled picture must cross there too, at twice the distance,
+    // on every row (column) alike.
+    const struct {
+        bool vertical;
+        int edge;  // the first white column (row)
+        int grey;
+    } cases[] = {{true, 12, 0}, {true, 13, 0}, {true, 12, 1}, {true, 13, 1},
+                 {false, 8, 0}, {false, 9, 0}, {false, 8, 1}, {false, 9, 1}};
+    constexpr int kWidth = 24, kHeight = 18;
+    Resolution stage(Logger());
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.vertical ? "vertical" : "horizontal") + " edge at " +
+                                 std::to_string(c.edge) + " after " + std::to_string(c.grey) + " grey";
+        CpuPicture input(kWidth, kHeight, 0xFF000000);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int along = c.vertical ? x : y;
+                if (along >= c.edge) input.At(x, y) = 0xFFFFFFFF;
+                else if (along >= c.edge - c.grey) input.At(x, y) = 0xFF808080;
+            }
+        }
+        // The source's own crossing, between the centres of its last black
+        // (or grey) texel and the next.
+        std::vector<int> line;
+        for (int i = 0; i < (c.vertical ? kWidth : kHeight); ++i)
+            line.push_back(int(input.At(c.vertical ? i : 0, c.vertical ? 0 : i) & 0xFF));
+        const double expected = 2.0 * Crossing(line, c.edge - c.grey * 0.5);
+
+        const CpuPicture output = Double(stage, input);
+        ASSERT_EQ(output.width, 2 * kWidth) << name;
+        double lowest = 1e9, highest = -1e9;
+        const int lines = c.vertical ? output.height : output.width;
+        for (int k = 0; k < lines; ++k) {
+            std::vector<int> values;
+            const int length = c.vertical ? output.width : output.height;
+            for (int i = 0; i < length; ++i)
+                values.push_back(int((output.At(c.vertical ? i : k, c.vertical ? k : i) >> 8) & 0xFF));  // green
+            const double at = Crossing(values, expected);
+            EXPECT_NEAR(at, expected, 0.1) << name << ", line " << k;
+            lowest = std::min(lowest, at);
+            highest = std::max(highest, at);
+        }
+        EXPECT_LE(highest - lowest, 0.1) << name << ": crossings from " << lowest << " to " << highest;
+    }
+}
+
 TEST_F(ResolutionStage, NoiseOfOddSizeMatchesTheCpuNetworkAndANewSizeIsSetUpAgain) {
     Resolution stage(Logger());
     const CpuPicture first = NoisePicture(13, 7, 99);
@@ -153,6 +222,12 @@ TEST_F(ResolutionStage, NoiseOfOddSizeMatchesTheCpuNetworkAndANewSizeIsSetUpAgai
     EXPECT_TRUE(MatchesPicture(Double(stage, second), EvaluateNetwork(second).output, kTolerance)) << "6 x 9 noise";
     EXPECT_EQ(stage.GetSize().cx, 6);
     EXPECT_EQ(stage.GetSize().cy, 9);
+    // Pictures a texel wide or high: every tap repeats the edge.
+    for (const SIZE size : {SIZE{1, 1}, SIZE{3, 1}, SIZE{1, 4}}) {
+        const CpuPicture thin = NoisePicture(size.cx, size.cy, 3);
+        EXPECT_TRUE(MatchesPicture(Double(stage, thin), EvaluateNetwork(thin).output, kTolerance))
+            << size.cx << " x " << size.cy << " noise";
+    }
 }
 
 TEST_F(ResolutionStage, InitRefusesSizesBelowOneAndKeepsTheSize) {
@@ -229,7 +304,7 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         const wchar_t* message;
     } cases[] = {
         {E_OUTOFMEMORY, 0, ERR_VIDEO_MEMORY, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"},
-        {E_INVALIDARG, 5, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
+        {E_INVALIDARG, 0, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
     };
     for (const auto& c : cases) {
         Resolution stage(Logger());
@@ -248,6 +323,44 @@ TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
         // The next set-up succeeds.
         const CpuPicture input(8, 6, 0xFF606060);
         EXPECT_TRUE(MatchesPicture(Double(stage, input), EvaluateNetwork(input).output, kTolerance)) << "after the failure";
+    }
+}
+
+std::vector<D3D11_TEXTURE2D_DESC> g_madeTextures;
+HRESULT STDMETHODCALLTYPE RecordCreateTexture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
+                                                const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
+    if (desc) g_madeTextures.push_back(*desc);
+    using Create = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
+                                               ID3D11Texture2D**);
+    return reinterpret_cast<Create>(g_createTexture2D)(device, desc, data, texture);
+}
+
+TEST_F(ResolutionStage, BranchesAreComputedInOnePassIntoCornerSizedImagesOnly) {
+    // The four branches at every texel corner (41 x 25 of them), two corners
+    // of a row to a pixel of an array's slices, nothing at the doubled size;
+    // a picture then costs no image of its own.
+    Resolution stage(Logger());
+    const CpuPicture input = NoisePicture(40, 24, 17);
+    {
+        VtablePatch patch(m_gpu.Device(), Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&RecordCreateTexture2D));
+        g_createTexture2D = patch.Original();
+        g_madeTextures.clear();
+        ASSERT_EQ(stage.Init(m_gpu.Device(), 40, 24), 0);
+        UINT pixels = 0;
+        for (const D3D11_TEXTURE2D_DESC& desc : g_madeTextures) {
+            EXPECT_LE(desc.Width, 41u);
+            EXPECT_LE(desc.Height, 25u);
+            pixels += desc.Width * desc.Height * desc.ArraySize;
+        }
+        EXPECT_LE(pixels, 4u * 42 * 25);  // 41 corners of a row rounded up to pairs
+        g_madeTextures.clear();
+        ComPtr<ID3D11Texture2D> source = Texture(input), target = Blank(80, 48);
+        const size_t made = g_madeTextures.size();  // the test's own two
+        stage.Process(source.Get(), target.Get());
+        EXPECT_EQ(g_madeTextures.size(), made);
+        // Every output pixel comes from one branch stored once in 8 bits, as
+        // in the reference: one level of rounding apart at most.
+        EXPECT_TRUE(MatchesPicture(Read(target.Get()), EvaluateNetwork(input).output, 1)) << "40 x 24 noise";
     }
 }
 

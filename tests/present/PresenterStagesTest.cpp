@@ -102,6 +102,14 @@ TEST_F(PresenterStages, SuperResolutionDoublesThePictureBeforeItIsPlaced) {
     Hand(FrameOf(second).Get());
     EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(20, 16), OrvaTest::EvaluateNetwork(second).output, 3)) << "10 x 8";
 
+    // A place of another size than twice the picture's: the doubled picture
+    // is scaled to it bilinearly.
+    const CpuPicture doubled = OrvaTest::EvaluateNetwork(second).output;
+    CpuPicture scaled(30, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 30; ++x) scaled.At(x, y) = OrvaTest::Pack(doubled.Sample((x + 0.5) * 20 / 30, (y + 0.5) * 16 / 24));
+    EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(30, 24), scaled, 4)) << "10 x 8 doubled, then scaled to 30 x 24";
+
     // Switched off: the plain copy again.
     ASSERT_EQ(m_presenter->EnableSuperResolution(0), 1);
     EXPECT_TRUE(OrvaTest::MatchesPicture(PaintInto(10, 8), second, 0)) << "off";
@@ -127,11 +135,12 @@ TEST_F(PresenterStages, SuperResolutionThatCannotBeSetUpEndsThePaint) {
     Hand(FrameOf(OrvaTest::NoisePicture(24, 18, 2)).Get());
     int32_t result = 0;
     {
-        // The network's branch images are 24 wide; nothing else is.
+        // The network's branch images are 13 wide (a column per two texel
+        // corners of the 24-wide picture); nothing else is.
         OrvaTest::VtablePatch patch(Device(), OrvaTest::Slots::Device::kCreateTexture2D,
                                     reinterpret_cast<void*>(&RefuseWidth));
         g_createTexture2D = patch.Original();
-        g_refusedWidth = 24;
+        g_refusedWidth = 13;
         PaintInto(64, 48, &result);
     }
     EXPECT_EQ(result, ERR_STAGE_RESOURCES);

@@ -30,29 +30,45 @@ float NetworkWeight(int branch, int row, int column) {
 NetworkReference EvaluateNetwork(const CpuPicture& input) {
     const int w = input.width, h = input.height;
     NetworkReference result;
+    // Where each kernel leans: its weighted centre relative to its corner
+    // (tap c of a row lies c - 3 texels from it).
+    double leanX[4] = {}, leanY[4] = {};
     for (int k = 0; k < 4; ++k) {
+        for (int r = 0; r < 7; ++r) {
+            for (int c = 0; c < 7; ++c) {
+                leanX[k] += NetworkWeight(k, r, c) * (c - 3);
+                leanY[k] += NetworkWeight(k, r, c) * (r - 3);
+            }
+        }
         CpuPicture& branch = result.branches[k];
-        branch = CpuPicture(w, h);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
+        branch = CpuPicture(w + 1, h + 1);
+        for (int y = 0; y <= h; ++y) {
+            for (int x = 0; x <= w; ++x) {
                 float sum[3] = {0, 0, 0};
                 for (int n = 0; n < 49; ++n) {
                     const int r = n / 7, c = n % 7;
-                    const Texel t = input.Sample(x + 0.5 + (c - 2.5), y + 0.5 + (r - 2.5));
+                    const Texel t = input.Sample(x + (c - 3), y + (r - 3));
                     const float weight = NetworkWeight(k, r, c);
                     for (int ch = 0; ch < 3; ++ch) sum[ch] += weight * t[ch];
                 }
                 branch.At(x, y) = Pack(Texel{sum[0], sum[1], sum[2], 1.0f});
             }
         }
-        CpuPicture& doubled = result.doubled[k];
-        doubled = CpuPicture(2 * w, 2 * h);
-        for (int y = 0; y < 2 * h; ++y)
-            for (int x = 0; x < 2 * w; ++x) doubled.At(x, y) = Pack(branch.Sample((x + 0.5) / 2.0, (y + 0.5) / 2.0));
     }
+    for (int k = 0; k < 4; ++k) result.doubled[k] = CpuPicture(2 * w, 2 * h);
     result.output = CpuPicture(2 * w, 2 * h);
-    for (int y = 0; y < 2 * h; ++y)
-        for (int x = 0; x < 2 * w; ++x) result.output.At(x, y) = result.doubled[(x % 2) + 2 * (y % 2)].At(x, y);
+    for (int y = 0; y < 2 * h; ++y) {
+        for (int x = 0; x < 2 * w; ++x) {
+            const double centreX = (x + 0.5) / 2.0, centreY = (y + 0.5) / 2.0;
+            const int cornerX = int(std::floor(centreX + 0.5)), cornerY = int(std::floor(centreY + 0.5));
+            int chosen = -1;
+            for (int k = 0; k < 4; ++k) {
+                result.doubled[k].At(x, y) = result.branches[k].At(cornerX, cornerY);
+                if ((leanX[k] < 0) == (centreX < cornerX) && (leanY[k] < 0) == (centreY < cornerY)) chosen = k;
+            }
+            result.output.At(x, y) = result.doubled[chosen].At(x, y);
+        }
+    }
     return result;
 }
 

@@ -13,12 +13,14 @@ namespace OrvaTest {
 // right, 3 both.
 float NetworkWeight(int branch, int row, int column);
 
-// The doubling network: per branch 49 bilinear taps on the texel corners,
-// saturate, store in 8 bits, double bilinearly, store again; the output
-// pixel (x, y) comes from branch (x mod 2) + 2 (y mod 2).
+// The doubling network from its geometry: doubled pixel X has its centre at
+// X / 2 + 1/4 of the picture's width, a quarter texel from its nearest texel
+// corner; it is computed at that corner (49 bilinear taps on the corners
+// around it, saturate, 8 bits) by the branch whose kernel's weighted centre
+// lies on the pixel's side of the corner in both axes.
 struct NetworkReference {
-    std::array<CpuPicture, 4> branches;  // W x H
-    std::array<CpuPicture, 4> doubled;   // 2W x 2H
+    std::array<CpuPicture, 4> branches;  // (W + 1) x (H + 1): at each corner
+    std::array<CpuPicture, 4> doubled;   // 2W x 2H: every pixel from that branch
     CpuPicture output;                   // 2W x 2H
 };
 
