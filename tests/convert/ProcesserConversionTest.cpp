@@ -457,4 +457,67 @@ TEST_F(ProcesserConversion, InterlacedFramesFallBackToThePainterWhenTheProcessor
     }
 }
 
+// --- decoder frames of odd size ------------------------------------------------------------
+
+// Luma of the odd frame's own area, with neighbours far apart in both
+// directions; the decoder's padding beyond it is white.
+uint16_t OddFrameLuma(UINT x, UINT y) { return uint16_t(16 + (x * 37 + y * 11) % 200); }
+
+TEST_F(ProcesserConversion, OddSizedDecoderFramesShowTheirOwnAreaToTheLastColumnAndRow) {
+    // 853 x 481 frames in 16-aligned decoder surfaces, through the video
+    // processor and the pixel program, 8-bit and 10-bit.
+    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
+    const UINT width = 853, height = 481;
+    const struct {
+        const char* name;
+        GUID subtype;
+        DXGI_FORMAT format;
+        bool shader;
+    } cases[] = {{"NV12, video processor", MEDIASUBTYPE_NV12, DXGI_FORMAT_NV12, false},
+                 {"NV12, pixel program", MEDIASUBTYPE_NV12, DXGI_FORMAT_NV12, true},
+                 {"P010, video processor", MEDIASUBTYPE_P010, DXGI_FORMAT_P010, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_processer->SetShaderConversion(c.shader ? 1 : 0);
+        ASSERT_EQ(SetType(c.subtype, int32_t(width), int32_t(height), BI_COMPRESSION_DXVA), 0);
+        const CD3D11_TEXTURE2D_DESC desc(c.format, 864, 496, 1, 1, D3D11_BIND_DECODER);
+        ComPtr<ID3D11Texture2D> texture;
+        ASSERT_EQ(D3D()->CreateTexture2D(&desc, nullptr, texture.GetAddressOf()), S_OK);
+        OrvaTest::PlanarSurfaceDouble* surface = OrvaTest::PlanarSurfaceDouble::From(texture.Get());
+        ASSERT_NE(surface, nullptr);
+        const int shift = c.format == DXGI_FORMAT_P010 ? 8 : 0;  // 10-bit codes in the upper bits: 4 x 8-bit, << 6
+        surface->Fill(0, uint16_t(235 << shift), uint16_t(128 << shift), uint16_t(128 << shift));
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x) surface->SetLuma(0, x, y, uint16_t(OddFrameLuma(x, y) << shift));
+        surface->Changed(0);
+        ComPtr<HostVideoFrame> frame =
+            ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateTexture(texture.Get(), 0, int32_t(width), int32_t(height)));
+        const size_t blts = video.VideoContext().blts.size();
+
+        ComPtr<IImageFrame> image;
+        ASSERT_EQ(Convert(frame.Get(), &image), 0);
+        EXPECT_EQ(video.VideoContext().blts.size(), blts + (c.shader ? 0u : 1u));
+        const OrvaTest::Readback out = ReadImage(image.Get());
+        ASSERT_EQ(out.width, width);
+        ASSERT_EQ(out.height, height);
+        // Grey chroma: every channel is (Y - 16) / 219, studio range.
+        int misses = 0;
+        auto expectGrey = [&](UINT x, UINT y) {
+            const double expected = std::min(255.0, std::max(0.0, (OddFrameLuma(x, y) - 16) * 255.0 / 219.0));
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::fabs(out.At(x, y)[channel] - expected) > kTolerance && ++misses <= 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") channel " << channel << ": "
+                                  << int(out.At(x, y)[channel]) << " instead of " << expected;
+        };
+        // The last column and the last row hold the frame's own samples,
+        // not the padding, and so does every pixel before them.
+        for (UINT y = 0; y < height; ++y) expectGrey(width - 1, y);
+        for (UINT x = 0; x < width; ++x) expectGrey(x, height - 1);
+        for (UINT y = 0; y < height; y += 3)
+            for (UINT x = 0; x < width; x += 5) expectGrey(x, y);
+        EXPECT_EQ(misses, 0);
+        m_processer->SetShaderConversion(0);
+    }
+}
+
 }  // namespace

@@ -53,6 +53,8 @@ public:
     std::vector<StreamSetting> colorSpaces;
     std::vector<StreamSetting> frameFormats;
     std::vector<StreamSetting> autoProcessing;
+    // Source rectangles as set, in order (a disabled one as an empty RECT).
+    std::vector<RECT> sourceRects;
     std::vector<RecordedBlt> blts;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -102,7 +104,8 @@ public:
     void STDMETHODCALLTYPE VideoProcessorGetOutputStereoMode(ID3D11VideoProcessor*, WINBOOL* enabled) override { *enabled = FALSE; }
     HRESULT STDMETHODCALLTYPE VideoProcessorGetOutputExtension(ID3D11VideoProcessor*, const GUID*, UINT, void*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE VideoProcessorSetStreamOutputRate(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_OUTPUT_RATE, WINBOOL, const DXGI_RATIONAL*) override { ++outputSettings; }
-    void STDMETHODCALLTYPE VideoProcessorSetStreamSourceRect(ID3D11VideoProcessor*, UINT, WINBOOL, const RECT*) override { ++outputSettings; }
+    void STDMETHODCALLTYPE VideoProcessorSetStreamSourceRect(ID3D11VideoProcessor* processor, UINT stream, WINBOOL enable,
+                                                             const RECT* rect) override;
     void STDMETHODCALLTYPE VideoProcessorSetStreamDestRect(ID3D11VideoProcessor*, UINT, WINBOOL, const RECT*) override { ++outputSettings; }
     void STDMETHODCALLTYPE VideoProcessorSetStreamAlpha(ID3D11VideoProcessor*, UINT, WINBOOL, float) override {}
     void STDMETHODCALLTYPE VideoProcessorSetStreamPalette(ID3D11VideoProcessor*, UINT, UINT, const UINT*) override {}
@@ -112,7 +115,8 @@ public:
     void STDMETHODCALLTYPE VideoProcessorSetStreamFilter(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_FILTER, WINBOOL, int) override {}
     HRESULT STDMETHODCALLTYPE VideoProcessorSetStreamExtension(ID3D11VideoProcessor*, UINT, const GUID*, UINT, void*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamOutputRate(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_OUTPUT_RATE*, WINBOOL*, DXGI_RATIONAL*) override {}
-    void STDMETHODCALLTYPE VideoProcessorGetStreamSourceRect(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, RECT*) override { *enabled = FALSE; }
+    void STDMETHODCALLTYPE VideoProcessorGetStreamSourceRect(ID3D11VideoProcessor* processor, UINT stream, WINBOOL* enabled,
+                                                             RECT* rect) override;
     void STDMETHODCALLTYPE VideoProcessorGetStreamDestRect(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, RECT*) override { *enabled = FALSE; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamAlpha(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, float*) override { *enabled = FALSE; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamPalette(ID3D11VideoProcessor*, UINT, UINT, UINT*) override {}
@@ -133,8 +137,8 @@ public:
     void STDMETHODCALLTYPE VideoProcessorSetStreamRotation(ID3D11VideoProcessor*, UINT, WINBOOL, D3D11_VIDEO_PROCESSOR_ROTATION) override { ++outputSettings; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamRotation(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, D3D11_VIDEO_PROCESSOR_ROTATION*) override { *enabled = FALSE; }
 
-    // Calls that would set rectangles, rates, rotation or the output colour
-    // space (the module sets none of them).
+    // Calls that set rectangles, rates, rotation or the output colour space
+    // (the module sets only a source rectangle, for frames of odd size).
     int outputSettings = 0;
 
 private:
@@ -143,9 +147,12 @@ private:
         BOOL autoProcessing = TRUE;
         bool colorSpaceSet = false;
         D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
+        bool sourceRectSet = false;  // else the whole input surface
+        RECT sourceRect = {};
     };
     Stream& StreamOf(ID3D11VideoProcessor* processor) { return m_streams[processor]; }
-    // The blit on the CPU: the input slice converted as the stream's colour
+    // The blit on the CPU: the stream's source rectangle of the input slice
+    // (the whole slice unless one is set) converted as the stream's colour
     // space says, scaled (nearest sample) to the whole output; black when
     // stream 0 is not enabled.
     HRESULT Convert(const RecordedBlt& blt, const Stream& stream);
