@@ -82,11 +82,12 @@ int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     m_spD3D11Device = nullptr;
     m_converter.reset();
     if (type != m_spMediaType.Get()) m_spMediaType = type;
-    const int32_t qr = GuardedCreateResource(type);
-    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << qr;
     // While the device is lost the type is only read: OnDeviceReset builds
-    // its converter, and conversions keep answering the loss until then.
+    // its converter, and conversions keep answering the loss until then. The
+    // status is set before the message, which may itself run out of memory.
+    const int32_t qr = GuardedCreateResource(type);
     if (!m_deviceLost) m_status = qr;
+    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << qr;
     return qr;
 }
 
