@@ -282,11 +282,12 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
     ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "progressive");
 }
 
-// HDR10 codes whose green alternates from row to row (a combed picture) over
-// a slower ramp in red and blue.
+// Grey HDR10 codes that alternate from row to row (a combed picture), with
+// a small ramp along the row. Grey keeps the tone mapping's gamut
+// conversion clear of black, where it magnifies every rounding.
 uint32_t CombedHdrCode(UINT x, UINT y) {
-    const uint32_t r = (y * 23 + x * 3 + 64) % 1024, g = y % 2 ? 760u : 260u, b = (1023 - y * 31) % 1024;
-    return r | (g << 10) | (b << 20) | (3u << 30);
+    const uint32_t v = (y % 2 ? 700u : 300u) + x;
+    return v | (v << 10) | (v << 20) | (3u << 30);
 }
 Rgba CombedHdrAsGiven(UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(CombedHdrCode(x, y)); }
 
