@@ -113,13 +113,15 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
 
     int32_t r = PrepareCopyTexture(decoderDesc, SIZE{record->width, record->height});
     if (r < 0) return r;
+    m_frameSize = SIZE{record->width, record->height};
 
     // Decoder surfaces are often larger than the picture (aligned to 16 or
     // 128 rows): copy only what fits both, so the copy stays inside the
-    // frame-sized copy texture.
+    // copy texture. Both have even sizes, as 4:2:0 surfaces must, so an odd
+    // frame's last column and row come along with their chroma.
     D3D11_BOX box = {};
-    box.right = std::min(static_cast<UINT>(record->width), decoderDesc.Width);
-    box.bottom = std::min(static_cast<UINT>(record->height), decoderDesc.Height);
+    box.right = std::min(static_cast<UINT>(m_copySize.cx), decoderDesc.Width);
+    box.bottom = std::min(static_cast<UINT>(m_copySize.cy), decoderDesc.Height);
     box.back = 1;
     // The copy and the processor's blit run on the shared immediate context.
     MultithreadLock lock(m_processor.Context());
@@ -169,9 +171,12 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
 }
 
 int32_t DX11VAFrameConverter::PrepareCopyTexture(const D3D11_TEXTURE2D_DESC& decoderDesc, SIZE frameSize) {
+    // NV12 and P010 textures have even sizes: an odd frame gets the next
+    // even size and only its own area is converted.
+    const SIZE copySize{frameSize.cx + (frameSize.cx & 1), frameSize.cy + (frameSize.cy & 1)};
     // A new format needs a new copy as much as a new size does: the copy
     // between textures of different formats is not defined.
-    if (m_spCopyTexture && m_copySize.cx == frameSize.cx && m_copySize.cy == frameSize.cy &&
+    if (m_spCopyTexture && m_copySize.cx == copySize.cx && m_copySize.cy == copySize.cy &&
         m_copyFormat == decoderDesc.Format)
         return 0;
     m_spInputView = nullptr;
@@ -179,10 +184,10 @@ int32_t DX11VAFrameConverter::PrepareCopyTexture(const D3D11_TEXTURE2D_DESC& dec
     m_spChromaView = nullptr;
     m_spCopyTexture = nullptr;
     m_constantsReady = false;
-    m_copySize = frameSize;
+    m_copySize = copySize;
     m_copyFormat = decoderDesc.Format;
 
-    CD3D11_TEXTURE2D_DESC desc(decoderDesc.Format, static_cast<UINT>(frameSize.cx), static_cast<UINT>(frameSize.cy), 1, 1,
+    CD3D11_TEXTURE2D_DESC desc(decoderDesc.Format, static_cast<UINT>(copySize.cx), static_cast<UINT>(copySize.cy), 1, 1,
                                D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     const HRESULT hr = m_processor.Device()->CreateTexture2D(&desc, nullptr, m_spCopyTexture.GetAddressOf());
     if (FAILED(hr)) {
@@ -222,6 +227,18 @@ int32_t DX11VAFrameConverter::ConvertWithProcessor(ID3D11Texture2D* output, D3D1
         m_processor.SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
         m_processor.SetAutoProcessing(true);
         m_streamInterlaced = false;
+    }
+    // The processor reads the whole input surface unless told otherwise; an
+    // odd frame's padding column or row must not be scaled into the picture.
+    const bool padded = m_frameSize.cx < m_copySize.cx || m_frameSize.cy < m_copySize.cy;
+    const RECT area{0, 0, std::min(m_frameSize.cx, m_copySize.cx), std::min(m_frameSize.cy, m_copySize.cy)};
+    if (padded && (!m_sourceRectSet || !EqualRect(&area, &m_sourceRect))) {
+        m_processor.SetSourceRect(&area);
+        m_sourceRect = area;
+        m_sourceRectSet = true;
+    } else if (!padded && m_sourceRectSet) {
+        m_processor.SetSourceRect(nullptr);
+        m_sourceRectSet = false;
     }
     return m_processor.Blt(outputView.Get(), m_spInputView.Get(), inputFrameOrField, kConvertWithProcessor);
 }
@@ -273,6 +290,8 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
         }
     }
 
+    // The viewport is the copy texture's size, so each output pixel samples
+    // its own texel; the padding of an odd frame falls outside the output.
     MultithreadLock lock(m_processor.Context());
     if (!m_constantsReady) {
         const SIZE chroma = {(m_copySize.cx + 1) / 2, (m_copySize.cy + 1) / 2};

@@ -57,7 +57,12 @@ private:
     ComPtr<ID3D11ShaderResourceView> m_spLumaView;
     ComPtr<ID3D11ShaderResourceView> m_spChromaView;
     NV12ToRGBPass m_shader;
-    SIZE m_copySize = {0, 0};
+    SIZE m_copySize = {0, 0};   // the copy texture's: the frame's size rounded up to even
+    SIZE m_frameSize = {0, 0};  // of the frame being converted
+    // Stream 0's source rectangle, set while the frame is smaller than the
+    // copy texture.
+    RECT m_sourceRect = {};
+    bool m_sourceRectSet = false;
     DXGI_FORMAT m_copyFormat = DXGI_FORMAT_UNKNOWN;
     bool m_deinterlace = true;
     bool m_shaderConversion = false;

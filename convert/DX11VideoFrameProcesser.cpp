@@ -85,9 +85,13 @@ int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     m_converter.reset();
     if (type != m_spMediaType.Get()) m_spMediaType = type;
     ReadColor(type->GetAMMediaType());
-    m_status = GuardedCreateResource(type);
-    if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << m_status;
-    return m_status;
+    // While the device is lost the type is only read: OnDeviceReset builds
+    // its converter, and conversions keep answering the loss until then. The
+    // status is set before the message, which may itself run out of memory.
+    const int32_t qr = GuardedCreateResource(type);
+    if (!m_deviceLost) m_status = qr;
+    if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << qr;
+    return qr;
 }
 
 int32_t DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
@@ -169,6 +173,8 @@ int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
         ORVA_GUARD(false, kCreateResource);
     }
 
+    // A converter made now would hold the lost device until the reset.
+    if (m_deviceLost) return 0;
     int32_t result = 0;
     m_converter = NewConverter(dxva, &result);
     m_isDXVA = dxva;
@@ -294,6 +300,7 @@ void DX11VideoFrameProcesser::OnDeviceLost() {
     m_converter.reset();
     m_spImageFactory->OnDeviceLost();
     m_status = ERR_DEVICE_LOST;
+    m_deviceLost = true;
 }
 
 void DX11VideoFrameProcesser::OnDeviceReset() {
@@ -302,6 +309,7 @@ void DX11VideoFrameProcesser::OnDeviceReset() {
 
 void DX11VideoFrameProcesser::_OnDeviceReset() {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_deviceLost = false;
     if (m_spMediaType) {
         m_status = GuardedCreateResource(m_spMediaType.Get());
         if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << L"Reset device failed: qr = " << m_status;

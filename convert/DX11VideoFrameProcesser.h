@@ -78,6 +78,7 @@ private:
     uint32_t m_flip = 0;
     ColorDescription m_color;  // from the media type's colour fields
     int32_t m_status = 0;
+    bool m_deviceLost = false;  // between OnDeviceLost and OnDeviceReset
     std::shared_ptr<FrameConverter> m_converter;
     bool m_isDXVA = true;
     bool m_deinterlace = true;

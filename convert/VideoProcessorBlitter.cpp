@@ -134,6 +134,10 @@ void VideoProcessorBlitter::SetAutoProcessing(bool enable) {
     m_spD3DVideoContext->VideoProcessorSetStreamAutoProcessingMode(m_spVideoProcessor.Get(), 0, enable ? TRUE : FALSE);
 }
 
+void VideoProcessorBlitter::SetSourceRect(const RECT* rect) {
+    m_spD3DVideoContext->VideoProcessorSetStreamSourceRect(m_spVideoProcessor.Get(), 0, rect ? TRUE : FALSE, rect);
+}
+
 int32_t VideoProcessorBlitter::OutputView(ID3D11Texture2D* output, ComPtr<ID3D11VideoProcessorOutputView>* view,
                                           const wchar_t* function) {
     D3D11_VIDEO_PROCESSOR_OUTPUT_VIEW_DESC desc = {};

@@ -51,6 +51,8 @@ public:
     bool SetStreamColor(const ColorDescription& color, DXGI_FORMAT input, DXGI_FORMAT output);
     void SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT format);
     void SetAutoProcessing(bool enable);
+    // The part of the input stream 0 shows; null: the whole input.
+    void SetSourceRect(const RECT* rect);
 
     // 0 or ERR_VP_VIEW, with the view's message.
     int32_t OutputView(ID3D11Texture2D* output, ComPtr<ID3D11VideoProcessorOutputView>* view, const wchar_t* function);

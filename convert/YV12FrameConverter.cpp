@@ -41,6 +41,18 @@ void ExpandBgraRow(uint8_t* target, const uint8_t* source, size_t pixels) {
         std::memcpy(target + 4 * x, &value, 4);
     }
 }
+// Opaque black in B8G8R8A8 and in R10G10B10A2.
+constexpr uint32_t kBlackEightBit = 0xFF000000u;
+constexpr uint32_t kBlackTenBit = 0xC0000000u;
+
+// Everything of a width x height picture outside its top-left `rows` x
+// `pixels` area set to `black`.
+void FillBlack(uint8_t* target, size_t pitch, size_t rows, size_t pixels, size_t width, size_t height, uint32_t black) {
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* row = target + y * pitch;
+        for (size_t x = y < rows ? pixels : 0; x < width; ++x) std::memcpy(row + 4 * x, &black, 4);
+    }
+}
 }  // namespace
 
 YV12FrameConverter::YV12FrameConverter(LoggerHolder&& logger, DX11VideoDevice* device, SIZE size, int32_t* result)
@@ -121,25 +133,29 @@ int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* out
         ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
         return ERR_MAP;
     }
-    // A bottom-up frame is read from its lowest row upwards in memory.
+    // data[0] is the top row and each next row is linesize further, which
+    // walks down in memory for a bottom-up frame, as in the planar paths.
     const uint8_t* start = record.data[0];
-    if (record.linesize[0] < 0)
-        start += static_cast<ptrdiff_t>(std::abs(record.height) - 1) * record.linesize[0];
-    const size_t pitch = Magnitude(record.linesize[0]);
+    const ptrdiff_t pitch = record.linesize[0];
     const size_t rows = std::min(Magnitude(record.height), Positive(m_size.cy));
     // Only the frame's own pixels of each row are read, and only as many as
     // the staging rows take.
-    const size_t rowBytes = std::min({pitch, static_cast<size_t>(mapped.RowPitch), Positive(record.width) * 4,
-                                      Positive(m_size.cx) * 4});
+    const size_t rowBytes = std::min({Magnitude(record.linesize[0]), static_cast<size_t>(mapped.RowPitch),
+                                      Positive(record.width) * 4, Positive(m_size.cx) * 4});
     uint8_t* target = static_cast<uint8_t*>(mapped.pData);
     if (target && m_stagingTenBit) {
         // A 10-bit image (the frame carried HDR10 metadata) gets the same
         // colours in its own layout rather than the 8-bit bytes as they are.
         for (size_t r = 0; r < rows; ++r)
-            ExpandBgraRow(target + r * mapped.RowPitch, start + r * pitch, rowBytes / 4);
+            ExpandBgraRow(target + r * mapped.RowPitch, start + static_cast<ptrdiff_t>(r) * pitch, rowBytes / 4);
     } else if (target) {
-        CopyRows(target, mapped.RowPitch, start, static_cast<ptrdiff_t>(pitch), rows, rowBytes);
+        CopyRows(target, mapped.RowPitch, start, pitch, rows, rowBytes);
     }
+    // The staging copy keeps what earlier frames wrote: the part of the
+    // image this frame does not cover is made black.
+    if (target)
+        FillBlack(target, mapped.RowPitch, rows, rowBytes / 4, Positive(m_size.cx), Positive(m_size.cy),
+                  m_stagingTenBit ? kBlackTenBit : kBlackEightBit);
     m_spContext->Unmap(m_spStagingTexture.Get(), 0);
     m_spContext->CopyResource(output, m_spStagingTexture.Get());
     return 0;

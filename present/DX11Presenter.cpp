@@ -125,7 +125,7 @@ int32_t DX11Presenter::GetInputFrame(ComPtr<IImageFrame>* frame) {
 
 int32_t DX11Presenter::ClearInputFrame() {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         std::lock_guard<std::mutex> input(m_inputLock);
         m_spInputFrame.Reset();
         m_spFrameSource.Reset();
@@ -141,7 +141,7 @@ int32_t DX11Presenter::Paint(ICanvas* canvas) {
 }
 
 int32_t DX11Presenter::_Paint(ICanvas* canvas) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<FairMutex> guard(m_lock);
     if (!m_device.Device()) return 0;
 
     ComPtr<IImageFrame> input;
@@ -163,7 +163,7 @@ void DX11Presenter::OnDeviceLost() {
 }
 
 void DX11Presenter::_OnDeviceLost() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<FairMutex> guard(m_lock);
     m_effects.OnDeviceLost();
     m_passes.Release();
     m_device.Release();
@@ -183,7 +183,7 @@ void DX11Presenter::OnDeviceReset() {
 }
 
 void DX11Presenter::_OnDeviceReset() {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<FairMutex> guard(m_lock);
     m_effects.OnDeviceReset();
     ComPtr<ID3D11Device> device;
     m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(device.GetAddressOf()));
@@ -205,7 +205,7 @@ int32_t DX11Presenter::AddImageEffect(int32_t index, IImageEffect* effect) {
 }
 
 int32_t DX11Presenter::_AddImageEffect(int32_t index, IImageEffect* effect) {
-    std::unique_lock<std::mutex> guard(m_lock);
+    std::unique_lock<FairMutex> guard(m_lock);
     if (!effect) {
         ORVA_LOG(m_logger, LOG_ERROR, kAddImageEffect) << "pEffect is null";
         return ERR_INVALID_ARGUMENT;
@@ -242,7 +242,7 @@ int32_t DX11Presenter::_AddImageEffect(int32_t index, IImageEffect* effect) {
 int32_t DX11Presenter::RemoveImageEffect(IImageEffect* effect) {
     ComPtr<IImageEffect> held(effect);
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         m_effects.Remove(effect);
     }
     int32_t invalidated = m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -267,7 +267,7 @@ int32_t DX11Presenter::SetDisplayMode(uint32_t mode) {
             return ERR_INVALID_ARGUMENT;
         }
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::lock_guard<FairMutex> guard(m_lock);
             m_settings.displayMode = mode;
         }
         return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -282,7 +282,7 @@ int32_t DX11Presenter::SetRotation(uint32_t rotation) {
             return ERR_INVALID_ARGUMENT;
         }
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::lock_guard<FairMutex> guard(m_lock);
             m_settings.rotation = rotation;
         }
         return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -291,7 +291,7 @@ int32_t DX11Presenter::SetRotation(uint32_t rotation) {
 
 int32_t DX11Presenter::SetMirror(uint32_t enable) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         m_settings.mirror = enable != 0;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -299,7 +299,7 @@ int32_t DX11Presenter::SetMirror(uint32_t enable) {
 
 int32_t DX11Presenter::SetFlip(uint32_t enable) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         m_settings.flip = enable != 0;
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -315,7 +315,7 @@ int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight,
             ORVA_LOG(m_logger, LOG_ERROR, kGetDisplayRect) << "Invalid canvas size: " << canvasWidth << " x " << canvasHeight;
             return 0;
         }
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         ComPtr<IImageFrame> input;
         if (GetInputFrame(&input) < 0 || !input) return 0;
         int32_t numerator = 0, denominator = 0;
@@ -333,14 +333,14 @@ int32_t DX11Presenter::GetDisplayRect(int32_t canvasWidth, int32_t canvasHeight,
 // stage up must not overlap a paint that runs it.
 int32_t DX11Presenter::EnableSuperResolution(uint32_t enable) {
     return ORVA_SLOT_BOUNDARY(m_logger, kEnableSuperResolution).RunAnswering(0, [&]() -> int32_t {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         return m_stages.EnableSuperResolution(enable != 0, m_pipeline.OutputFrame());
     });
 }
 
 int32_t DX11Presenter::SetAutoEnhance(uint32_t enable, uint32_t animate, IAutoEnhanceCallback* companion) {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         m_stages.SetAutoEnhance(enable != 0, animate != 0, companion);
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -353,7 +353,7 @@ int32_t DX11Presenter::AddMosaicArea(const RECT* area) {
             return ERR_INVALID_ARGUMENT;
         }
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::lock_guard<FairMutex> guard(m_lock);
             m_stages.AddMosaicArea(*area);
         }
         return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);
@@ -362,7 +362,7 @@ int32_t DX11Presenter::AddMosaicArea(const RECT* area) {
 
 int32_t DX11Presenter::ClearMosaicAreas() {
     {
-        std::lock_guard<std::mutex> guard(m_lock);
+        std::lock_guard<FairMutex> guard(m_lock);
         m_stages.ClearMosaicAreas();
     }
     return m_spInvalidateSink->Invalidate(INVALIDATE_REPAINT);

@@ -6,7 +6,9 @@
 // the effect array and the device events.
 //
 // Locks: m_lock covers painting, device events and the settings; m_inputLock
-// only the frame hand-over, so frames can arrive while a paint runs. Order:
+// only the frame hand-over, so frames can arrive while a paint runs. m_lock
+// is taken in turn, so a setter waits for at most the paint under way even
+// while another thread paints in a loop. Order:
 // m_lock, then m_inputLock, then the device's multithread protection. The
 // pipeline runs under m_lock and never takes m_inputLock. The host is asked
 // to repaint only once m_lock is released.
@@ -23,6 +25,7 @@
 #include "IVideoDevice.h"
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
+#include "frame/FairMutex.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11Canvas.h"
 #include "present/EffectArray.h"
@@ -91,7 +94,7 @@ private:
     PresenterStages m_stages{m_logger, m_device};
     PresenterSettings m_settings;
 
-    std::mutex m_lock;
+    FairMutex m_lock;
     ComPtr<IImageFrameSource> m_spFrameSource;
     bool m_framePending = false;
     // A frame source's unusable aspect ratio is logged once, not per frame.

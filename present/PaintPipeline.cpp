@@ -37,9 +37,12 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     picture.texture->GetDesc(&picture.desc);
     int32_t result = 0;
 
-    qr = ConvertForCanvas(input, target->Format(), &picture, &result);
-    if (qr < 0) return qr;
+    // Deinterlaced in the frame's own format first, so that a picture that
+    // also needs converting for the canvas is converted deinterlaced.
     qr = Deinterlace(input, &picture);
+    if (qr < 0) return qr;
+    IImageFrame* source = picture.fromPass ? m_spDeinterlacedFrame.Get() : input;
+    qr = ConvertForCanvas(input, source, target->Format(), &picture, &result);
     if (qr < 0) return qr;
 
     Placement placement;
@@ -70,9 +73,10 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
 // HDR/SDR pass: an HDR10 picture on an SDR canvas or an SDR picture on an
 // HDR10 canvas is converted. Like the output frame, the pass's frame is kept
 // for the next paint while size and format stay: a texture made on every
-// paint would cost as much as the pass.
-int32_t PaintPipeline::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture,
-                                        int32_t* result) {
+// paint would cost as much as the pass. `source` is the input frame or its
+// deinterlaced copy; the host hears of the input frame's record.
+int32_t PaintPipeline::ConvertForCanvas(IImageFrame* input, IImageFrame* source, DXGI_FORMAT canvasFormat,
+                                        Picture* picture, int32_t* result) {
     const DXGI_FORMAT format = picture->desc.Format;
     const bool runs = format != canvasFormat && ((format == DXGI_FORMAT_B8G8R8A8_UNORM &&
                                                   canvasFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
@@ -91,14 +95,15 @@ int32_t PaintPipeline::ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFo
         format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
     int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_spConvertedFrame, targetFormat);
     if (qr < 0) return qr;
-    if (m_passes.HdrAndSdrTransformation(input, m_spConvertedFrame.Get()) >= 0) {
+    if (m_passes.HdrAndSdrTransformation(source, m_spConvertedFrame.Get()) >= 0) {
         UsePassResult(m_spConvertedFrame.Get(), picture);
     }
     return 0;
 }
 
 // Inverse-telecine pass: a frame a converter left interlaced is deinterlaced
-// into a kept frame of its own. It reads the input frame itself.
+// into a kept frame of its own, in its own format. It reads the input frame
+// itself.
 int32_t PaintPipeline::Deinterlace(IImageFrame* input, Picture* picture) {
     OrvaPlayer::Common::IAttributes* attributes = input->GetAttributes();
     bool interlaced = false;

@@ -63,8 +63,9 @@ private:
     };
 
     // The steps of Paint, in their order.
-    int32_t ConvertForCanvas(IImageFrame* input, DXGI_FORMAT canvasFormat, Picture* picture, int32_t* result);
     int32_t Deinterlace(IImageFrame* input, Picture* picture);
+    int32_t ConvertForCanvas(IImageFrame* input, IImageFrame* source, DXGI_FORMAT canvasFormat, Picture* picture,
+                             int32_t* result);
     void UsePassResult(IImageFrame* target, Picture* picture);
     bool PlaceInCanvas(IImageFrame* input, DX11Canvas* canvas, Placement* placement) const;
     bool CanDrawStraight(const Picture& picture, const Placement& placement, const EffectArray::Run& run);

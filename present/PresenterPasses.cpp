@@ -93,12 +93,15 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     D3D11_TEXTURE2D_DESC sourceDesc = {}, targetDesc = {};
     sourceTexture->GetDesc(&sourceDesc);
     targetTexture->GetDesc(&targetDesc);
-    if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
+    // The lines are blended in the picture's own format, 8-bit or HDR10;
+    // converting for the canvas comes after.
+    const DXGI_FORMAT format = sourceDesc.Format;
+    if ((format != kSdrFormat && format != kHdr10Format) || targetDesc.Format != format) return ERR_INVALID_ARGUMENT;
 
     // The intermediate must exist before anything is drawn: without it the
     // target would be stretched from nothing. It is kept while the size stays.
     const SIZE half{static_cast<LONG>(sourceDesc.Width), static_cast<LONG>(sourceDesc.Height / 2)};
-    int32_t qr = m_device.PrepareTargetFrame(half, &m_spIntermediate, kSdrFormat);
+    int32_t qr = m_device.PrepareTargetFrame(half, &m_spIntermediate, format);
     if (qr < 0) return qr;
     ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(m_spIntermediate.Get(), &qr);
     if (!intermediateTexture) {
@@ -109,7 +112,7 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     // Pass 1: a viewport twice the intermediate's height, so each output row
     // samples halfway between a pair of source rows.
     ComPtr<ID3D11RenderTargetView> view;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), intermediateTexture.Get(), kSdrFormat, &view);
+    HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), intermediateTexture.Get(), format, &view);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
             << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
@@ -121,7 +124,7 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     if (qr < 0) return qr;
 
     // Pass 2: the half-height picture stretched back over the target.
-    hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), kSdrFormat, &view);
+    hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), format, &view);
     if (FAILED(hr)) {
         ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
             << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));

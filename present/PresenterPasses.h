@@ -21,8 +21,9 @@ public:
     // HDR10 source into a B8G8R8A8 target (HDR2SDRPS), or B8G8R8A8 into
     // R10G10B10A2 (SDR2HDRPS). A negative result leaves the target unwritten.
     int32_t HdrAndSdrTransformation(IImageFrame* source, IImageFrame* target);
-    // B8G8R8A8 to B8G8R8A8: line pairs blended into a half-height
-    // intermediate, then stretched back over the target.
+    // B8G8R8A8 to B8G8R8A8 or R10G10B10A2 to R10G10B10A2: line pairs
+    // blended into a half-height intermediate, then stretched back over the
+    // target.
     int32_t InverseTelecine(IImageFrame* source, IImageFrame* target);
 
     // Drops the programs and the intermediate (device loss).

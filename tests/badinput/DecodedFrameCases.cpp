@@ -7,7 +7,8 @@
 // or at its start, and every texture mapping the module writes is guarded
 // the same way. The image must show exactly the luma the frame covers (with
 // neutral chroma, so each pixel is grey from its luma sample) and video
-// black elsewhere; BGRA frames are copied byte for byte.
+// black elsewhere; BGRA frames are copied byte for byte (data[0] the top
+// row), black elsewhere too.
 //
 // Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
 // lists them with their death tests).
@@ -211,19 +212,21 @@ protected:
         }
     }
 
-    // The BGRA copy: the covered rows (the one at the lowest address first) byte for byte.
+    // The BGRA copy: the covered rows (data[0] the top one, the next
+    // linesize on) byte for byte, black elsewhere.
     void ExpectBgraPicture(const Frame& frame, const OrvaTest::Readback& image) {
         const Plane& plane = frame.planes[0];
         const size_t step = static_cast<size_t>(Magnitude(plane.pitch));
         const size_t rowBytes = std::min({step, plane.rowBytes, static_cast<size_t>(image.width) * 4});
         const UINT rows = std::min<UINT>(image.height, static_cast<UINT>(plane.rows));
-        const uint8_t* lowest = plane.memory->Data();
-        for (UINT y = 0; y < rows; ++y) {
-            for (UINT x = 0; x < rowBytes / 4; ++x) {
-                const uint8_t* source = lowest + y * step + 4 * x;
+        for (UINT y = 0; y < image.height; ++y) {
+            for (UINT x = 0; x < image.width; ++x) {
+                const bool covered = y < rows && x < rowBytes / 4;
+                const uint8_t* source = covered ? plane.data + static_cast<ptrdiff_t>(y) * plane.pitch + 4 * x : nullptr;
                 double got[3];
                 Channels(image, x, y, got);
-                const double expected[3] = {double(source[2]), double(source[1]), double(source[0])};
+                const double expected[3] = {covered ? double(source[2]) : 0.0, covered ? double(source[1]) : 0.0,
+                                            covered ? double(source[0]) : 0.0};
                 for (int c = 0; c < 3; ++c)
                     if (std::fabs(got[c] - expected[c]) > 0.5) {
                         ADD_FAILURE() << "pixel (" << x << ", " << y << ") channel " << c << ": " << got[c]

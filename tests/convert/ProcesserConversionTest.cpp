@@ -142,6 +142,8 @@ TEST_F(ProcesserConversion, Hdr10FramesGiveTenBitImagesWithTheirRecord) {
 
 // --- BGRA --------------------------------------------------------------------------------
 
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
 uint32_t BgraPattern(int32_t x, int32_t y) { return 0xFF000000u | (uint32_t(y * 5) << 16) | (uint32_t(x * 3) << 8) | 0x5Au; }
 
 struct BgraCase {
@@ -173,7 +175,7 @@ TEST_F(ProcesserConversion, BgraFramesAreCopiedRowForRow) {
         // height - 1 - r (bottom-up, data pointing at the top row).
         for (int32_t row = 0; row < c.height; ++row)
             for (int32_t x = 0; x < c.width; ++x) {
-                const uint32_t value = BgraPattern(x, row);
+                const uint32_t value = BgraPattern(x, c.pitch < 0 ? c.height - 1 - row : row);
                 std::memcpy(memory.Data() + row * pitch + x * 4, &value, 4);
             }
         AVFrame record = {};
@@ -187,13 +189,80 @@ TEST_F(ProcesserConversion, BgraFramesAreCopiedRowForRow) {
         ASSERT_EQ(Convert(frame.Get(), &image), 0);
         const OrvaTest::Readback out = ReadImage(image.Get());
         ASSERT_FALSE(out.Empty());
-        // The row at the lowest address is the image's first row either way.
+        // data[0] is the image's first row either way; what the frame does
+        // not cover is opaque black.
         for (int32_t y = 0; y < imageHeight; ++y) {
             for (int32_t x = 0; x < imageWidth; ++x) {
                 const bool covered = y < c.height && x < c.width;
-                const uint32_t expected = covered ? BgraPattern(x, y) : 0u;
+                const uint32_t expected = covered ? BgraPattern(x, y) : kOpaqueBlack;
                 ASSERT_EQ(out.Pixel32(x, y), expected) << x << ", " << y;
             }
+        }
+    }
+}
+
+TEST_F(ProcesserConversion, ASmallerBgraFrameLeavesBlackWhereTheEarlierFrameWas) {
+    // One converter: a full 64 x 32 frame of white, then a 32 x 16 one, top
+    // down or bottom up, in an 8-bit or (with HDR10 metadata) a 10-bit image.
+    const struct {
+        const char* name;
+        bool bottomUp, tenBit;
+    } cases[] = {{"top-down", false, false}, {"bottom-up", true, false}, {"10-bit", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 64, 32), 0);
+        Hdr10MetaData metaData = {};
+        metaData.valid = c.tenBit ? 1 : 0;
+        ComPtr<HostVideoFrame> large =
+            ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreatePlanar(AV_FRAME_FORMAT_BGRA, 64, 32));
+        for (int32_t y = 0; y < 32; ++y) std::memset(large->Plane(0) + y * large->Pitch(0), 0xFF, 64 * 4);
+        large->SetHdr10MetaData(metaData);
+        ComPtr<IImageFrame> image;
+        ASSERT_EQ(Convert(large.Get(), &image), 0);
+
+        std::vector<uint8_t> memory(16 * 32 * 4);
+        for (int32_t row = 0; row < 16; ++row)
+            for (int32_t x = 0; x < 32; ++x) {
+                const uint32_t value = BgraPattern(x, c.bottomUp ? 15 - row : row);
+                std::memcpy(memory.data() + (row * 32 + x) * 4, &value, 4);
+            }
+        AVFrame record = {};
+        record.format = AV_FRAME_FORMAT_BGRA;
+        record.width = 32;
+        record.height = 16;
+        record.linesize[0] = c.bottomUp ? -128 : 128;
+        record.data[0] = memory.data() + (c.bottomUp ? 15 * 128 : 0);
+        ComPtr<HostVideoFrame> small = ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateOver(record));
+        small->SetHdr10MetaData(metaData);
+        ASSERT_EQ(Convert(small.Get(), &image), 0);
+        const OrvaTest::Readback out = ReadImage(image.Get());
+        ASSERT_EQ(out.width, 64u);
+        ASSERT_EQ(out.height, 32u);
+        auto colour = [&](int32_t x, int32_t y) {
+            const uint32_t pixel = out.Pixel32(UINT(x), UINT(y));
+            return c.tenBit ? OrvaTest::DecodeR10G10B10A2(pixel) : OrvaTest::DecodeB8G8R8A8(pixel);
+        };
+        // Within a step of the image's format: the 10-bit layout rounds.
+        const double step = c.tenBit ? 1.0 / 1023 : 0.0;
+        auto expectColour = [&](int32_t x, int32_t y, uint32_t bgra) {
+            const OrvaTest::Rgba got = colour(x, y), want = OrvaTest::DecodeB8G8R8A8(bgra);
+            EXPECT_NEAR(got.r, want.r, step) << x << ", " << y;
+            EXPECT_NEAR(got.g, want.g, step) << x << ", " << y;
+            EXPECT_NEAR(got.b, want.b, step) << x << ", " << y;
+            EXPECT_NEAR(got.a, 1.0, 0.0) << x << ", " << y;
+        };
+        // The new frame's corners where they belong, its first row on top ...
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{31, 0}, std::pair{0, 15}, std::pair{31, 15}})
+            expectColour(x, y, BgraPattern(x, y));
+        // ... and black, not the earlier white, right of it, below it, in
+        // the last column and the last row.
+        for (int32_t y = 0; y < 32; ++y) {
+            expectColour(32, y, kOpaqueBlack);
+            expectColour(63, y, kOpaqueBlack);
+        }
+        for (int32_t x = 0; x < 64; ++x) {
+            expectColour(x, 16, kOpaqueBlack);
+            expectColour(x, 31, kOpaqueBlack);
         }
     }
 }
@@ -387,6 +456,69 @@ TEST_F(ProcesserConversion, InterlacedFramesFallBackToThePainterWhenTheProcessor
         EXPECT_EQ(video.VideoContext().blts.size(), blts);
         EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, OrvaTest::PaintedReference(other, 32, 16)),
                   kTolerance);
+    }
+}
+
+// --- decoder frames of odd size ------------------------------------------------------------
+
+// Luma of the odd frame's own area, with neighbours far apart in both
+// directions; the decoder's padding beyond it is white.
+uint16_t OddFrameLuma(UINT x, UINT y) { return uint16_t(16 + (x * 37 + y * 11) % 200); }
+
+TEST_F(ProcesserConversion, OddSizedDecoderFramesShowTheirOwnAreaToTheLastColumnAndRow) {
+    // 853 x 481 frames in 16-aligned decoder surfaces, through the video
+    // processor and the pixel program, 8-bit and 10-bit.
+    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
+    const UINT width = 853, height = 481;
+    const struct {
+        const char* name;
+        GUID subtype;
+        DXGI_FORMAT format;
+        bool shader;
+    } cases[] = {{"NV12, video processor", MEDIASUBTYPE_NV12, DXGI_FORMAT_NV12, false},
+                 {"NV12, pixel program", MEDIASUBTYPE_NV12, DXGI_FORMAT_NV12, true},
+                 {"P010, video processor", MEDIASUBTYPE_P010, DXGI_FORMAT_P010, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_processer->SetShaderConversion(c.shader ? 1 : 0);
+        ASSERT_EQ(SetType(c.subtype, int32_t(width), int32_t(height), BI_COMPRESSION_DXVA), 0);
+        const CD3D11_TEXTURE2D_DESC desc(c.format, 864, 496, 1, 1, D3D11_BIND_DECODER);
+        ComPtr<ID3D11Texture2D> texture;
+        ASSERT_EQ(D3D()->CreateTexture2D(&desc, nullptr, texture.GetAddressOf()), S_OK);
+        OrvaTest::PlanarSurfaceDouble* surface = OrvaTest::PlanarSurfaceDouble::From(texture.Get());
+        ASSERT_NE(surface, nullptr);
+        const int shift = c.format == DXGI_FORMAT_P010 ? 8 : 0;  // 10-bit codes in the upper bits: 4 x 8-bit, << 6
+        surface->Fill(0, uint16_t(235 << shift), uint16_t(128 << shift), uint16_t(128 << shift));
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x) surface->SetLuma(0, x, y, uint16_t(OddFrameLuma(x, y) << shift));
+        surface->Changed(0);
+        ComPtr<HostVideoFrame> frame =
+            ComPtr<HostVideoFrame>::Attach(HostVideoFrame::CreateTexture(texture.Get(), 0, int32_t(width), int32_t(height)));
+        const size_t blts = video.VideoContext().blts.size();
+
+        ComPtr<IImageFrame> image;
+        ASSERT_EQ(Convert(frame.Get(), &image), 0);
+        EXPECT_EQ(video.VideoContext().blts.size(), blts + (c.shader ? 0u : 1u));
+        const OrvaTest::Readback out = ReadImage(image.Get());
+        ASSERT_EQ(out.width, width);
+        ASSERT_EQ(out.height, height);
+        // Grey chroma: every channel is (Y - 16) / 219, studio range.
+        int misses = 0;
+        auto expectGrey = [&](UINT x, UINT y) {
+            const double expected = std::min(255.0, std::max(0.0, (OddFrameLuma(x, y) - 16) * 255.0 / 219.0));
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::fabs(out.At(x, y)[channel] - expected) > kTolerance && ++misses <= 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") channel " << channel << ": "
+                                  << int(out.At(x, y)[channel]) << " instead of " << expected;
+        };
+        // The last column and the last row hold the frame's own samples,
+        // not the padding, and so does every pixel before them.
+        for (UINT y = 0; y < height; ++y) expectGrey(width - 1, y);
+        for (UINT x = 0; x < width; ++x) expectGrey(x, height - 1);
+        for (UINT y = 0; y < height; y += 3)
+            for (UINT x = 0; x < width; x += 5) expectGrey(x, y);
+        EXPECT_EQ(misses, 0);
+        m_processer->SetShaderConversion(0);
     }
 }
 

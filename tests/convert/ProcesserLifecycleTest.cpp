@@ -212,6 +212,70 @@ TEST_F(ProcesserLifecycle, DeviceLossRefusesFramesUntilTheResetBringsAFreshConve
     EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, planar.Reference()), kTolerance);
 }
 
+TEST_F(ProcesserLifecycle, AMediaTypeSetDuringALossWaitsForTheReset) {
+    // The host's decoding thread starts a new stream while the device is
+    // lost: the type is taken, nothing is built on the lost device, frames
+    // are refused as lost, and the reset builds the new stream's converter.
+    OrvaTest::VideoDeviceDouble& video = UseVideoDouble();
+    const struct {
+        const char* name;
+        GUID subtype;
+        uint32_t compression;
+    } cases[] = {{"system memory", MEDIASUBTYPE_YV12, 0}, {"decoder textures", MEDIASUBTYPE_NV12, BI_COMPRESSION_DXVA}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetType(MEDIASUBTYPE_YV12, 32, 16), 0);
+        ASSERT_NO_FATAL_FAILURE(TakeDevice());
+        m_processer->OnDeviceLost();
+        ID3D11Device* lost = m_d3d.Get();
+        const ULONG held = lost->AddRef() - 1;
+        lost->Release();
+        const size_t processors = video.processorIndexes.size();
+
+        ASSERT_EQ(SetType(c.subtype, 48, 24, c.compression), 0);
+        EXPECT_EQ(lost->AddRef() - 1, held) << "no reference to the lost device";
+        lost->Release();
+        EXPECT_EQ(video.processorIndexes.size(), processors) << "no video processor";
+        SIZE native = {};
+        ASSERT_EQ(m_processer->GetNativeVideoSize(&native, nullptr), 0);
+        EXPECT_EQ(native.cx, 48);
+        EXPECT_EQ(native.cy, 24);
+        m_logging.Logger().ClearMessages();
+        PlanarFrame planar(48, 24);
+        IImageFrame* out = nullptr;
+        EXPECT_EQ(m_processer->ConvertToImageFrame(planar.Get(), &out), ERR_DEVICE_LOST);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_TRUE(Logged(L"Invalid status: qr = -19530", 1));
+
+        m_context = nullptr;
+        m_d3d = nullptr;
+        ASSERT_EQ(m_device->ResetDevice(), 0);
+        m_processer->OnDeviceReset();
+        ASSERT_NO_FATAL_FAILURE(TakeDevice());
+        ComPtr<IImageFrame> image;
+        if (c.compression == BI_COMPRESSION_DXVA) {
+            ComPtr<ID3D11Texture2D> texture;
+            ComPtr<HostVideoFrame> decoded = SurfaceFrame(D3D(), 48, 24, &texture);
+            m_logging.Logger().ClearMessages();
+            ASSERT_EQ(Convert(decoded.Get(), &image), 0);
+            EXPECT_FALSE(Logged(kToDXVA, 1)) << "the reset built the decoder-texture converter";
+            const OrvaTest::Readback out = ReadImage(image.Get());
+            ASSERT_EQ(out.width, 48u);
+            ASSERT_EQ(out.height, 24u);
+            // Luma 235, grey chroma: white, in the corners too.
+            for (auto [x, y] : {std::pair{0u, 0u}, std::pair{47u, 0u}, std::pair{0u, 23u}, std::pair{47u, 23u}})
+                for (int channel = 0; channel < 3; ++channel) EXPECT_GE(out.At(x, y)[channel], 252) << x << ", " << y;
+        } else {
+            ASSERT_EQ(Convert(planar.Get(), &image), 0);
+            const OrvaTest::Readback out = ReadImage(image.Get());
+            ASSERT_EQ(out.width, 48u);
+            ASSERT_EQ(out.height, 24u);
+            EXPECT_LE(OrvaTest::MaxDifference(out.bytes, planar.Reference()), kTolerance);
+        }
+        image = nullptr;
+    }
+}
+
 TEST_F(ProcesserLifecycle, AResetWithoutAMediaTypeWaitsForOne) {
     m_processer->OnDeviceLost();
     ASSERT_EQ(m_device->ResetDevice(), 0);

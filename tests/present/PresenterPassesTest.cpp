@@ -282,32 +282,62 @@ TEST_F(PresenterPasses, AFrameMarkedProgressiveOrUnmarkedIsNotDeinterlaced) {
     ExpectImage(Read(canvas.Get()), RowsAsGiven, 1, "progressive");
 }
 
-// The deinterlacing pass reads the input frame, whose format is not the
-// converted one: it fails, and the converted picture is drawn (never the
-// target the failed pass left unwritten).
-TEST_F(PresenterPasses, FrameNeedingBothPassesShowsTheConvertedPicture) {
+// Grey HDR10 codes that alternate from row to row (a combed picture), with
+// a small ramp along the row. Grey keeps the tone mapping's gamut
+// conversion clear of black, where it magnifies every rounding.
+uint32_t CombedHdrCode(UINT x, UINT y) {
+    const uint32_t v = (y % 2 ? 700u : 300u) + x;
+    return v | (v << 10) | (v << 20) | (3u << 30);
+}
+Rgba CombedHdrAsGiven(UINT x, UINT y) { return OrvaTest::DecodeR10G10B10A2(CombedHdrCode(x, y)); }
+
+// Largest change of green from one row to the next in column x.
+float RowToRowStep(const std::function<Rgba(UINT x, UINT y)>& picture, UINT x, UINT height) {
+    float step = 0;
+    for (UINT y = 0; y + 1 < height; ++y) step = std::fmax(step, std::fabs(picture(x, y + 1).g - picture(x, y).g));
+    return step;
+}
+
+// A frame that needs both passes is deinterlaced in its own format first and
+// then converted for the canvas: the canvas shows the converted picture of
+// the deinterlaced frame, its rows no longer alternating.
+TEST_F(PresenterPasses, FrameNeedingBothPassesIsDeinterlacedThenConverted) {
     const UINT w = 32, h = 16;
+    using Picture = std::function<Rgba(UINT x, UINT y)>;
+    const Picture sdr = RowsAsGiven, hdr = CombedHdrAsGiven;
+    auto deinterlaced = [h](const Picture& source) {
+        return [source, h](UINT x, UINT y) { return Deinterlaced(source, x, y, h); };
+    };
     const struct {
         const char* what;
         DXGI_FORMAT frame, canvas;
         int32_t result;
-        Rgba (*expected)(UINT x, UINT y);
+        Picture combed, expected;  // as the canvas shows the frame without and with deinterlacing
         float steps;
     } cases[] = {
         {"HDR frame on SDR canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_B8G8R8A8_UNORM, ERR_FORMAT_MISMATCH_10BIT,
-         HdrToneMapped, 2},
-        {"SDR frame on HDR10 canvas", DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, RowsPqCoded, 3},
-        // HDR10 on HDR10 needs only the deinterlacing, which takes 8-bit
-        // pictures alone: the frame is drawn as it is.
-        {"HDR frame on HDR10 canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, HdrAsGiven, 1},
+         [](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(CombedHdrAsGiven(x, y)); },
+         // The 10-bit intermediates round before the tone mapping.
+         [d = deinterlaced(hdr)](UINT x, UINT y) { return OrvaTest::Hdr2SdrReference(d(x, y)); }, 3},
+        {"SDR frame on HDR10 canvas", DXGI_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, RowsPqCoded,
+         [d = deinterlaced(sdr)](UINT x, UINT y) { return OrvaTest::Sdr2HdrReference(d(x, y)); }, 3},
+        {"HDR frame on HDR10 canvas", DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_FORMAT_R10G10B10A2_UNORM, 0, hdr,
+         deinterlaced(hdr), 2},
     };
     RegisterNotify();
     for (const auto& c : cases) {
-        const bool hdr = c.frame == DXGI_FORMAT_R10G10B10A2_UNORM;
-        Hand(Frame(c.frame, w, h, hdr ? HdrCode : RowColour, true).Get());
+        const bool hdrFrame = c.frame == DXGI_FORMAT_R10G10B10A2_UNORM;
+        Hand(Frame(c.frame, w, h, hdrFrame ? CombedHdrCode : RowColour, true).Get());
         ComPtr<DX11Canvas> canvas = CanvasFor(w, h, c.canvas);
         EXPECT_EQ(m_layer->Paint(canvas.Get()), c.result) << c.what;
-        ExpectImage(Read(canvas.Get()), c.expected, c.steps, c.what);
+        const OrvaTest::Readback image = Read(canvas.Get());
+        ASSERT_EQ(image.width, w);
+        ASSERT_EQ(image.height, h);
+        ExpectImage(image, c.expected, c.steps, c.what);
+        // The combing is gone: neighbouring rows differ by far less than
+        // the fields of the combed picture do.
+        const float shown = RowToRowStep([&](UINT x, UINT y) { return PixelAt(image, x, y); }, 5, h);
+        EXPECT_LT(shown * 3, RowToRowStep(c.combed, 5, h)) << c.what;
     }
 }
 

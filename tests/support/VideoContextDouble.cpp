@@ -83,6 +83,23 @@ void VideoContextDouble::VideoProcessorGetStreamAutoProcessingMode(ID3D11VideoPr
     *enabled = StreamOf(processor).autoProcessing;
 }
 
+void VideoContextDouble::VideoProcessorSetStreamSourceRect(ID3D11VideoProcessor* processor, UINT stream, WINBOOL enable,
+                                                           const RECT* rect) {
+    ++outputSettings;
+    if (stream != 0) return;
+    Stream& state = StreamOf(processor);
+    state.sourceRectSet = enable && rect;
+    state.sourceRect = state.sourceRectSet ? *rect : RECT{};
+    sourceRects.push_back(state.sourceRect);
+}
+
+void VideoContextDouble::VideoProcessorGetStreamSourceRect(ID3D11VideoProcessor* processor, UINT, WINBOOL* enabled,
+                                                           RECT* rect) {
+    const Stream& state = StreamOf(processor);
+    *enabled = state.sourceRectSet ? TRUE : FALSE;
+    if (rect) *rect = state.sourceRect;
+}
+
 HRESULT VideoContextDouble::VideoProcessorBlt(ID3D11VideoProcessor* processor, ID3D11VideoProcessorOutputView* view,
                                               UINT frame, UINT streamCount, const D3D11_VIDEO_PROCESSOR_STREAM* streams) {
     RecordedBlt blt;
@@ -206,8 +223,19 @@ HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream
     if (blt.inputSlice >= surface.Desc().ArraySize) return E_INVALIDARG;
     D3D11_TEXTURE2D_DESC outputDesc = {};
     blt.output->GetDesc(&outputDesc);
-    const UINT inWidth = surface.Desc().Width;
-    const UINT inHeight = surface.Desc().Height;
+    // The area read: the source rectangle, inside the surface (a driver
+    // clips it so), or the whole surface.
+    UINT left = 0, top = 0, inWidth = surface.Desc().Width, inHeight = surface.Desc().Height;
+    if (stream.sourceRectSet) {
+        const RECT& r = stream.sourceRect;
+        if (r.left < 0 || r.top < 0 || r.right > LONG(inWidth) || r.bottom > LONG(inHeight) || r.right <= r.left ||
+            r.bottom <= r.top)
+            return E_INVALIDARG;
+        left = UINT(r.left);
+        top = UINT(r.top);
+        inWidth = UINT(r.right - r.left);
+        inHeight = UINT(r.bottom - r.top);
+    }
     const int bits = surface.TenBit() ? 10 : 8;
     const int shift = surface.TenBit() ? 6 : 0;
     // Field-order blits blend the two fields: each output row mixes the
@@ -222,11 +250,13 @@ HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream
             if (!Pack(outputDesc.Format, Rgb{0, 0, 0}, &pixels[static_cast<size_t>(y) * outputDesc.Width + x]))
                 return E_INVALIDARG;
     for (UINT y = 0; y < outputDesc.Height && blt.stream0.Enable; ++y) {
-        const UINT sy = std::min(inHeight - 1, y * inHeight / outputDesc.Height);
+        // Each output pixel takes the input sample under its centre, as
+        // scalers do; 1:1 blits copy sample for sample.
+        const UINT sy = top + std::min(inHeight - 1, (2 * y + 1) * inHeight / (2 * outputDesc.Height));
         const UINT pairTop = sy & ~1u;
-        const UINT pairBottom = std::min(inHeight - 1, pairTop + 1);
+        const UINT pairBottom = std::min(top + inHeight - 1, pairTop + 1);
         for (UINT x = 0; x < outputDesc.Width; ++x) {
-            const UINT sx = std::min(inWidth - 1, x * inWidth / outputDesc.Width);
+            const UINT sx = left + std::min(inWidth - 1, (2 * x + 1) * inWidth / (2 * outputDesc.Width));
             double luma = surface.Luma(blt.inputSlice, sx, sy) >> shift;
             if (blend)
                 luma = ((surface.Luma(blt.inputSlice, sx, pairTop) >> shift) +

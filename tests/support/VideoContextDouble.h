@@ -59,6 +59,8 @@ public:
     std::vector<DXGI_COLOR_SPACE_TYPE> outputColorSpaces1;
     std::vector<StreamSetting> frameFormats;
     std::vector<StreamSetting> autoProcessing;
+    // Source rectangles as set, in order (a disabled one as an empty RECT).
+    std::vector<RECT> sourceRects;
     std::vector<RecordedBlt> blts;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -108,7 +110,8 @@ public:
     void STDMETHODCALLTYPE VideoProcessorGetOutputStereoMode(ID3D11VideoProcessor*, WINBOOL* enabled) override { *enabled = FALSE; }
     HRESULT STDMETHODCALLTYPE VideoProcessorGetOutputExtension(ID3D11VideoProcessor*, const GUID*, UINT, void*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE VideoProcessorSetStreamOutputRate(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_OUTPUT_RATE, WINBOOL, const DXGI_RATIONAL*) override { ++outputSettings; }
-    void STDMETHODCALLTYPE VideoProcessorSetStreamSourceRect(ID3D11VideoProcessor*, UINT, WINBOOL, const RECT*) override { ++outputSettings; }
+    void STDMETHODCALLTYPE VideoProcessorSetStreamSourceRect(ID3D11VideoProcessor* processor, UINT stream, WINBOOL enable,
+                                                             const RECT* rect) override;
     void STDMETHODCALLTYPE VideoProcessorSetStreamDestRect(ID3D11VideoProcessor*, UINT, WINBOOL, const RECT*) override { ++outputSettings; }
     void STDMETHODCALLTYPE VideoProcessorSetStreamAlpha(ID3D11VideoProcessor*, UINT, WINBOOL, float) override {}
     void STDMETHODCALLTYPE VideoProcessorSetStreamPalette(ID3D11VideoProcessor*, UINT, UINT, const UINT*) override {}
@@ -118,7 +121,8 @@ public:
     void STDMETHODCALLTYPE VideoProcessorSetStreamFilter(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_FILTER, WINBOOL, int) override {}
     HRESULT STDMETHODCALLTYPE VideoProcessorSetStreamExtension(ID3D11VideoProcessor*, UINT, const GUID*, UINT, void*) override { return E_NOTIMPL; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamOutputRate(ID3D11VideoProcessor*, UINT, D3D11_VIDEO_PROCESSOR_OUTPUT_RATE*, WINBOOL*, DXGI_RATIONAL*) override {}
-    void STDMETHODCALLTYPE VideoProcessorGetStreamSourceRect(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, RECT*) override { *enabled = FALSE; }
+    void STDMETHODCALLTYPE VideoProcessorGetStreamSourceRect(ID3D11VideoProcessor* processor, UINT stream, WINBOOL* enabled,
+                                                             RECT* rect) override;
     void STDMETHODCALLTYPE VideoProcessorGetStreamDestRect(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, RECT*) override { *enabled = FALSE; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamAlpha(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, float*) override { *enabled = FALSE; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamPalette(ID3D11VideoProcessor*, UINT, UINT, UINT*) override {}
@@ -163,8 +167,8 @@ public:
     HRESULT STDMETHODCALLTYPE VideoProcessorGetBehaviorHints(ID3D11VideoProcessor*, UINT, UINT, DXGI_FORMAT, UINT,
                                                              const D3D11_VIDEO_PROCESSOR_STREAM_BEHAVIOR_HINT*, UINT*) override { return E_NOTIMPL; }
 
-    // Calls that would set rectangles, rates, rotation or the output colour
-    // space (the module sets none of them).
+    // Calls that set rectangles, rates, rotation or the output colour space
+    // (the module sets only a source rectangle, for frames of odd size).
     int outputSettings = 0;
 
 private:
@@ -175,9 +179,12 @@ private:
         D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
         bool colorSpace1Set = false;  // then colorSpace1 converts the blit
         DXGI_COLOR_SPACE_TYPE colorSpace1 = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
+        bool sourceRectSet = false;  // else the whole input surface
+        RECT sourceRect = {};
     };
     Stream& StreamOf(ID3D11VideoProcessor* processor) { return m_streams[processor]; }
-    // The blit on the CPU: the input slice converted as the stream's colour
+    // The blit on the CPU: the stream's source rectangle of the input slice
+    // (the whole slice unless one is set) converted as the stream's colour
     // space says, scaled (nearest sample) to the whole output; black when
     // stream 0 is not enabled.
     HRESULT Convert(const RecordedBlt& blt, const Stream& stream);
