@@ -38,6 +38,7 @@ bool Y4mReader::ReadHeader() {
             m_error = "the stream header has no end of line";
         return false;
     }
+    m_headerBytes = line.size() + 1;
     return Y4mHeader::ParseStream(line, &m_info, &m_error);
 }
 

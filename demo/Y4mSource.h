@@ -11,12 +11,16 @@ namespace OrvaDemo {
 
 class Y4mSource final : public VideoSource {
 public:
-    explicit Y4mSource(std::string path);
+    // `name` is how messages call the input (the file's name when a pipe
+    // brings it); empty: the path, or "standard input".
+    explicit Y4mSource(std::string path, std::string name = std::string());
 
     bool Open() override;
     const StreamFormat& Format() const override { return m_format; }
     Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) override;
     const std::string& Error() const override { return m_error; }
+    bool Seek(int64_t index) override;
+    bool CanSeek() const override { return m_file.CanSeek(); }
 
     // Display aspect of a width x height picture of that pixel aspect, reduced;
     // 0:0 for unknown or square pixels (the picture's own shape).
@@ -25,6 +29,7 @@ public:
 
 private:
     std::string m_path;
+    std::string m_name;
     FileByteSource m_file;
     Y4mReader m_reader;
     StreamFormat m_format;
