@@ -18,7 +18,7 @@ using R = ColourRange;
 using C = ChromaSiting;
 using T = ColourTransfer;
 
-TEST(StreamColour, OptionsOverTagsOverTheGuessBySize) {
+TEST(PlayerColour, OptionsOverTagsOverTheGuessBySize) {
     struct Case {
         ColourTags options, stream;
         int width, height;
@@ -52,7 +52,7 @@ TEST(StreamColour, OptionsOverTagsOverTheGuessBySize) {
     }
 }
 
-TEST(StreamColour, ControlFlagsHoldEachFieldAtItsPlace) {
+TEST(PlayerColour, ControlFlagsHoldEachFieldAtItsPlace) {
     // dwControlFlags: 0x80 present; siting bits 8-11, range 12-14, matrix
     // 15-17, lighting 18-21, primaries 22-26, transfer function 27-31, with
     // the DXVA / Media Foundation values.
@@ -75,7 +75,7 @@ TEST(StreamColour, ControlFlagsHoldEachFieldAtItsPlace) {
     }
 }
 
-TEST(StreamColour, TheViewerIsToldWhatIsUsedAndWhetherItWasDeclared) {
+TEST(PlayerColour, TheViewerIsToldWhatIsUsedAndWhetherItWasDeclared) {
     StreamColour colour = StreamColour::Choose({}, {M::Bt709, R::Limited, C::Left}, 1920, 1080, true);
     EXPECT_EQ(colour.Line(), "colour: BT.709, limited range, chroma left-sited (declared)");
     colour = StreamColour::Choose({}, {}, 640, 480, true);
@@ -88,7 +88,7 @@ TEST(StreamColour, TheViewerIsToldWhatIsUsedAndWhetherItWasDeclared) {
     EXPECT_EQ(colour.Line(), "colour: BT.601, full range, chroma at every pixel (declared)");
 }
 
-TEST(StreamColour, YuvFourMpegTagsSetSitingAndRange) {
+TEST(PlayerColour, YuvFourMpegTagsSetSitingAndRange) {
     struct Case {
         const char* header;
         C siting;
@@ -112,7 +112,7 @@ TEST(StreamColour, YuvFourMpegTagsSetSitingAndRange) {
     }
 }
 
-TEST(StreamColour, OptionsTakeTheColourAndTheHdr10Record) {
+TEST(PlayerColour, OptionsTakeTheColourAndTheHdr10Record) {
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(OptionParser::Parse({"--matrix", "2020", "--range", "full", "--chroma-location", "topleft",
@@ -148,7 +148,7 @@ TEST(StreamColour, OptionsTakeTheColourAndTheHdr10Record) {
     EXPECT_EQ(options.colour.range, R::Unset);
 }
 
-TEST(StreamColour, TheMediaTypeCarriesTheFlags) {
+TEST(PlayerColour, TheMediaTypeCarriesTheFlags) {
     StreamFormat format;
     format.width = 1920;
     format.height = 1080;
