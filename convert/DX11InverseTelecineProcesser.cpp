@@ -44,6 +44,15 @@ int32_t DX11InverseTelecineProcesser::CreateVideoProcessor() {
     return ERR_VP_CREATE;
 }
 
+bool DX11InverseTelecineProcesser::TakesColor(const ColorDescription& color, DXGI_FORMAT output) {
+    if (!m_usable) return false;
+    if (m_colorOutput != output) {
+        m_colorOutput = output;
+        m_colorTaken = m_processor.SetStreamColor(color, DXGI_FORMAT_NV12, output);
+    }
+    return m_colorTaken;
+}
+
 int32_t DX11InverseTelecineProcesser::InputView(ID3D11Texture2D* input, ComPtr<ID3D11VideoProcessorInputView>* view) {
     if (!m_spInputView || m_spViewedInput.Get() != input) {
         m_spViewedInput = nullptr;

@@ -38,6 +38,9 @@ public:
     // D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST or
     // D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST.
     int32_t Process(ID3D11Texture2D* input, ID3D11Texture2D* output, D3D11_VIDEO_FRAME_FORMAT frameFormat);
+    // Whether the processor converts 8-bit NV12 of `color` into textures of
+    // `output` format (asked once per format); the owner paints otherwise.
+    bool TakesColor(const ColorDescription& color, DXGI_FORMAT output);
 
 private:
     int32_t CreateVideoProcessor();
@@ -54,6 +57,8 @@ private:
     // Set when construction succeeded. A processor without blend
     // deinterlacing is still made (and held) but must not be blitted with.
     bool m_usable = false;
+    DXGI_FORMAT m_colorOutput = DXGI_FORMAT_UNKNOWN;  // the format m_colorTaken answers for
+    bool m_colorTaken = false;
 };
 
 }  // namespace OrvaMediaAPI::Impl

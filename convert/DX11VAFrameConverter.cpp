@@ -1,5 +1,7 @@
 #include "convert/DX11VAFrameConverter.h"
 
+#include "convert/YuvToRgbConstants.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -36,6 +38,30 @@ DX11VAFrameConverter::DX11VAFrameConverter(LoggerHolder&& logger, DX11VideoDevic
 }
 
 DX11VAFrameConverter::~DX11VAFrameConverter() = default;
+
+void DX11VAFrameConverter::SetColor(const ColorDescription& color) {
+    m_color = color;
+    m_colorChecked = false;
+    m_constantsReady = false;
+}
+
+ColorDescription DX11VAFrameConverter::CopyColor() const {
+    ColorDescription color = m_color;
+    color.bits = m_copyFormat == DXGI_FORMAT_P010 ? 10 : 8;
+    return color;
+}
+
+bool DX11VAFrameConverter::ProcessorTakesColor(DXGI_FORMAT output) {
+    if (m_colorChecked && m_colorInput == m_copyFormat && m_colorOutput == output) return m_processorTakesColor;
+    m_colorChecked = true;
+    m_colorInput = m_copyFormat;
+    m_colorOutput = output;
+    m_processorTakesColor = m_processor.SetStreamColor(CopyColor(), m_copyFormat, output);
+    if (!m_processorTakesColor)
+        ORVA_LOG(m_logger, LOG_INFO, kConvert)
+            << L"The video processor cannot convert " << m_color.Text() << L": converted by NV12TORGBPS";
+    return m_processorTakesColor;
+}
 
 int32_t DX11VAFrameConverter::CreateVideoProcessor() {
     const auto content = VideoProcessorBlitter::Content(m_size, DXGI_RATIONAL{30, 1});
@@ -99,7 +125,17 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     m_processor.Context()->CopySubresourceRegion(m_spCopyTexture.Get(), 0, 0, 0, 0, decoder.Get(),
                                                  D3D11CalcSubresource(0, slice, decoderDesc.MipLevels), &box);
 
-    if (m_shaderConversion) {
+    // A colour the processor cannot convert goes through the program with the
+    // same constants as the painters; the presenter deinterlaces it.
+    D3D11_TEXTURE2D_DESC outputDesc = {};
+    output->GetDesc(&outputDesc);
+    const bool colorByProgram =
+        !m_shaderConversion && m_processor.HasProcessor() && !ProcessorTakesColor(outputDesc.Format);
+    if (colorByProgram && m_deinterlace && record->interlaced_frame != 0) {
+        if (OrvaPlayer::Common::IAttributes* attributes = image->GetAttributes())
+            attributes->SetBool(ATTR_NEEDS_DEINTERLACE, true);
+    }
+    if (m_shaderConversion || colorByProgram) {
         r = ConvertWithShader(output.Get());
         if (r < 0) ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"ConvertWithShader failed: qr = " << HresultText(r);
         return r;
@@ -141,6 +177,7 @@ int32_t DX11VAFrameConverter::PrepareCopyTexture(const D3D11_TEXTURE2D_DESC& dec
     m_spLumaView = nullptr;
     m_spChromaView = nullptr;
     m_spCopyTexture = nullptr;
+    m_constantsReady = false;
     m_copySize = frameSize;
     m_copyFormat = decoderDesc.Format;
 
@@ -236,6 +273,17 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
     }
 
     MultithreadLock lock(m_processor.Context());
+    if (!m_constantsReady) {
+        const SIZE chroma = {(m_copySize.cx + 1) / 2, (m_copySize.cy + 1) / 2};
+        hr = m_shader.SetConstants(m_processor.Device(), m_processor.Context(),
+                                   YuvToRgbConstants::From(CopyColor(), m_copySize, chroma));
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader)
+                << Format(L"Writing the colour constants failed: hr = 0x%.8X", Hex(hr));
+            return ERR_CREATE_RESOURCE;
+        }
+        m_constantsReady = true;
+    }
     m_shader.Draw(m_processor.Context(), m_spLumaView.Get(), m_spChromaView.Get(), target.Get(),
                   static_cast<UINT>(m_copySize.cx), static_cast<UINT>(m_copySize.cy));
     return 0;

@@ -32,6 +32,7 @@ public:
     int32_t Convert(IVideoFrame* frame, IImageFrame* image) override;
     void SetDeinterlace(bool enable) override { m_deinterlace = enable; }
     void SetShaderConversion(bool enable) override { m_shaderConversion = enable; }
+    void SetColor(const ColorDescription& color) override;
 
 private:
     int32_t CreateVideoProcessor();
@@ -39,6 +40,10 @@ private:
     int32_t ConvertWithProcessor(ID3D11Texture2D* output, D3D11_VIDEO_FRAME_FORMAT frameFormat);
     int32_t ConvertWithShader(ID3D11Texture2D* output);
     int32_t LoadNV12toRGBShader();
+    // Whether the processor converts the stream's colour from the copy
+    // texture into `output`'s format; asked once per pair of formats.
+    bool ProcessorTakesColor(DXGI_FORMAT output);
+    ColorDescription CopyColor() const;
 
     LoggerHolder m_logger;
     SIZE m_size;
@@ -58,6 +63,14 @@ private:
     // Stream 0 still carries the field order and the automatic-processing
     // setting of an interlaced blit.
     bool m_streamInterlaced = false;
+    ColorDescription m_color;
+    // The processor's answer for m_colorInput -> m_colorOutput.
+    bool m_colorChecked = false;
+    bool m_processorTakesColor = true;
+    DXGI_FORMAT m_colorInput = DXGI_FORMAT_UNKNOWN;
+    DXGI_FORMAT m_colorOutput = DXGI_FORMAT_UNKNOWN;
+    // The program's constants match m_color and the copy texture.
+    bool m_constantsReady = false;
 };
 
 }  // namespace OrvaMediaAPI::Impl

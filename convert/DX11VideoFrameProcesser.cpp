@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "DecoderFrameRecord.h"
 #include "OrvaAttributeKeys.h"
@@ -82,6 +84,7 @@ int32_t DX11VideoFrameProcesser::_SetSourceMediaType(IMediaType* type) {
     m_spD3D11Device = nullptr;
     m_converter.reset();
     if (type != m_spMediaType.Get()) m_spMediaType = type;
+    ReadColor(type->GetAMMediaType());
     m_status = GuardedCreateResource(type);
     if (m_status < 0) ORVA_LOG(m_logger, LOG_ERROR, kSetSourceMediaType) << L"Set media type failed: qr = " << m_status;
     return m_status;
@@ -110,6 +113,16 @@ int32_t DX11VideoFrameProcesser::ReadStreamAttributes(IMediaType* type) {
         m_aspectRatio[1] = denominator;
     }
     return 0;
+}
+
+void DX11VideoFrameProcesser::ReadColor(const AM_MEDIA_TYPE* record) {
+    const ExtendedColorInfo info = VideoTypeReader::ColorInfo(record);
+    std::vector<std::wstring> fallbacks;
+    m_color = ColorDescription::Resolve(info, &fallbacks);
+    for (const std::wstring& text : fallbacks) ORVA_LOG(m_logger, LOG_WARNING, kSetSourceMediaType) << text;
+    // A type that declares nothing keeps the log it always had.
+    if (info.ToControlFlags() != ExtendedColorInfo{}.ToControlFlags())
+        ORVA_LOG(m_logger, LOG_INFO, kSetSourceMediaType) << L"Colour: " << m_color.Text();
 }
 
 // The converter is gone by now: a build cut short by an exception must
@@ -159,6 +172,7 @@ int32_t DX11VideoFrameProcesser::CreateResource(IMediaType* type) {
     int32_t result = 0;
     m_converter = NewConverter(dxva, &result);
     m_isDXVA = dxva;
+    m_converter->SetColor(m_color);
     if (dxva) {
         m_converter->SetShaderConversion(m_shaderConversion);
         m_converter->SetDeinterlace(m_deinterlace);
@@ -195,6 +209,7 @@ int32_t DX11VideoFrameProcesser::SwitchConverter(bool dxva) {
     // Only the shader-conversion flag is handed on; the new converter starts
     // with deinterlacing on.
     converter->SetShaderConversion(m_shaderConversion);
+    converter->SetColor(m_color);
     m_converter = std::move(converter);
     m_isDXVA = dxva;
     return 0;
@@ -225,8 +240,11 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
 
     const Hdr10MetaData metaData = frame->GetHDR10MetaData();
     ComPtr<IImageFrame> output;
+    // HDR10 pictures stay PQ-coded in a 10-bit image, for the presenter's
+    // HDR/SDR pass: a stream tagged ST 2084 makes one even for frames without
+    // a metadata record.
     int32_t qr = m_spImageFactory->CreateImage(m_sourceSize.cx, PositiveHeight(m_sourceSize), output.GetAddressOf(),
-                                               metaData.valid != 0);
+                                               metaData.valid != 0 || m_color.IsPq());
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"Create image frame failed: qr = " << qr;
         return qr;

@@ -13,6 +13,7 @@
 #include "IImageFactory.h"
 #include "IVideoDevice.h"
 #include "IVideoFrameProcesser.h"
+#include "convert/ColorDescription.h"
 #include "convert/FrameConverter.h"
 #include "frame/ComObject.h"
 #include "frame/ComPtr.h"
@@ -57,6 +58,10 @@ private:
     int32_t GuardedCreateResource(IMediaType* type);
     // 0, or ERR_INVALID_ARGUMENT for a rotation beyond three quarter turns.
     int32_t ReadStreamAttributes(IMediaType* type);
+    // m_color from the record's colour fields; a value the module cannot
+    // honour is logged once, at the media type (not again at a device
+    // reset), and its default kept.
+    void ReadColor(const AM_MEDIA_TYPE* record);
     // A new converter of the given kind for the current source size.
     std::shared_ptr<FrameConverter> NewConverter(bool dxva, int32_t* result);
     int32_t SwitchConverter(bool dxva);
@@ -71,6 +76,7 @@ private:
     uint32_t m_aspectRatio[2] = {0, 0};
     uint32_t m_rotation = 0;
     uint32_t m_flip = 0;
+    ColorDescription m_color;  // from the media type's colour fields
     int32_t m_status = 0;
     std::shared_ptr<FrameConverter> m_converter;
     bool m_isDXVA = true;

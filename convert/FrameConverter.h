@@ -8,6 +8,7 @@
 
 #include "IImageFrame.h"
 #include "IVideoFrame.h"
+#include "convert/ColorDescription.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -20,6 +21,9 @@ public:
     // Whether decoder textures go through the NV12 pixel program instead of
     // the video processor (only the DXVA converter acts on it).
     virtual void SetShaderConversion(bool enable) = 0;
+    // The stream's colour, from its media type; it holds for every frame
+    // until the next call.
+    virtual void SetColor(const ColorDescription& color) = 0;
 
 protected:
     FrameConverter() = default;

@@ -1,5 +1,6 @@
 #include "convert/NV12ToRGBPass.h"
 
+#include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -16,6 +17,14 @@ HRESULT NV12ToRGBPass::CreateQuad(ID3D11Device* device) {
     return QuadDrawer::CreateVertexBuffer(device, QuadDrawer::FullQuad(), &m_vertices);
 }
 
+HRESULT NV12ToRGBPass::SetConstants(ID3D11Device* device, ID3D11DeviceContext* context,
+                                    const YuvToRgbConstants& constants) {
+    if (m_constants) return WriteConstantBuffer(context, m_constants.Get(), &constants, sizeof(constants));
+    const HRESULT hr = CreateConstantBuffer(device, sizeof(constants), &m_constants, &constants);
+    if (FAILED(hr)) m_constants = nullptr;
+    return hr;
+}
+
 void NV12ToRGBPass::Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView* luma, ID3D11ShaderResourceView* chroma,
                          ID3D11RenderTargetView* target, UINT width, UINT height) const {
     ID3D11ShaderResourceView* const planes[2] = {luma, chroma};
@@ -26,6 +35,7 @@ void NV12ToRGBPass::Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView*
     pass.vertices = m_vertices.Get();
     pass.views = planes;
     pass.viewCount = 2;
+    pass.constants = m_constants.Get();
     pass.target = target;
     pass.viewport = QuadDrawer::Viewport(static_cast<float>(width), static_cast<float>(height));
     QuadDrawer::Draw(context, pass);

@@ -1,5 +1,7 @@
 #include "convert/VideoProcessorBlitter.h"
 
+#include <d3d11_1.h>
+
 #include "OrvaCommon.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
@@ -83,6 +85,43 @@ bool VideoProcessorBlitter::OffersBlendDeinterlacing() const {
     D3D11_VIDEO_PROCESSOR_RATE_CONVERSION_CAPS caps = {};
     m_spVideoProcessor->GetRateConversionCaps(&caps);
     return (caps.ProcessorCaps & D3D11_VIDEO_PROCESSOR_PROCESSOR_CAPS_DEINTERLACE_BLEND) != 0;
+}
+
+bool VideoProcessorBlitter::SetStreamColor(const ColorDescription& color, DXGI_FORMAT input, DXGI_FORMAT output) {
+    if (!HasProcessor()) return false;
+    const bool full = color.range == YuvRange::Full;
+    if (!color.IsPq() && (color.matrix == YuvMatrix::Bt601 || color.matrix == YuvMatrix::Bt709)) {
+        // BT.601 studio range is what the processor was created with.
+        if (color.matrix == YuvMatrix::Bt601 && !full) return true;
+        D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
+        colorSpace.YCbCr_Matrix = color.matrix == YuvMatrix::Bt709 ? 1 : 0;
+        colorSpace.Nominal_Range =
+            full ? D3D11_VIDEO_PROCESSOR_NOMINAL_RANGE_0_255 : D3D11_VIDEO_PROCESSOR_NOMINAL_RANGE_16_235;
+        m_spD3DVideoContext->VideoProcessorSetStreamColorSpace(m_spVideoProcessor.Get(), 0, &colorSpace);
+        return true;
+    }
+    // DXGI names BT.2020 YCbCr only: studio range for PQ, either range for SDR.
+    if (color.matrix != YuvMatrix::Bt2020 || (color.IsPq() && full)) return false;
+    DXGI_COLOR_SPACE_TYPE in = DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_LEFT_P2020;
+    DXGI_COLOR_SPACE_TYPE out = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P2020;
+    if (color.IsPq()) {
+        in = color.chromaTop ? DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_TOPLEFT_P2020
+                             : DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_LEFT_P2020;
+        out = DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020;
+    } else if (full) {
+        in = DXGI_COLOR_SPACE_YCBCR_FULL_G22_LEFT_P2020;
+    } else if (color.chromaTop) {
+        in = DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_TOPLEFT_P2020;
+    }
+    ComPtr<ID3D11VideoContext1> context;
+    ComPtr<ID3D11VideoProcessorEnumerator1> enumerator;
+    if (FAILED(m_spD3DVideoContext.As(&context)) || FAILED(m_spEnumerator.As(&enumerator))) return false;
+    BOOL supported = FALSE;
+    const HRESULT hr = enumerator->CheckVideoProcessorFormatConversion(input, in, output, out, &supported);
+    if (FAILED(hr) || !supported) return false;
+    context->VideoProcessorSetStreamColorSpace1(m_spVideoProcessor.Get(), 0, in);
+    context->VideoProcessorSetOutputColorSpace1(m_spVideoProcessor.Get(), out);
+    return true;
 }
 
 void VideoProcessorBlitter::SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT format) {

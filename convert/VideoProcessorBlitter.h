@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "convert/ColorDescription.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 
@@ -41,6 +42,12 @@ public:
     bool HasProcessor() const { return m_spVideoProcessor && m_spD3DVideoContext; }
     // Bit 0 (blend) of the processor's rate-conversion ProcessorCaps.
     bool OffersBlendDeinterlacing() const;
+    // Describes stream 0 as `color` for blits from `input` into `output`
+    // textures: BT.601 and BT.709 through the stream colour space, BT.2020
+    // and ST 2084 through ID3D11VideoContext1 when the processor offers the
+    // conversion. False when it cannot convert that colour (SMPTE 240M, or
+    // no such conversion): the owner converts in a program instead.
+    bool SetStreamColor(const ColorDescription& color, DXGI_FORMAT input, DXGI_FORMAT output);
     void SetFrameFormat(D3D11_VIDEO_FRAME_FORMAT format);
     void SetAutoProcessing(bool enable);
 

@@ -24,6 +24,17 @@ bool VideoTypeReader::FindBitmapHeader(const AM_MEDIA_TYPE* record, BITMAPINFOHE
     return true;
 }
 
+ExtendedColorInfo VideoTypeReader::ColorInfo(const AM_MEDIA_TYPE* record) {
+    if (!record || !record->pbFormat) return ExtendedColorInfo{};
+    const bool flagged =
+        (IsEqualGUID(record->formattype, FORMAT_VideoInfo2) && record->cbFormat >= sizeof(VIDEOINFOHEADER2)) ||
+        (IsEqualGUID(record->formattype, FORMAT_MPEG2Video) && record->cbFormat >= MPEG2VIDEOINFO_MIN_SIZE);
+    if (!flagged) return ExtendedColorInfo{};
+    uint32_t flags = 0;
+    std::memcpy(&flags, record->pbFormat + offsetof(VIDEOINFOHEADER2, dwControlFlags), sizeof(flags));
+    return ExtendedColorInfo::FromControlFlags(flags);
+}
+
 SIZE VideoTypeReader::DisplaySize(SIZE size, uint32_t rotation, uint32_t numerator, uint32_t denominator) {
     int32_t width = static_cast<int32_t>(std::abs(static_cast<int64_t>(size.cx)));
     int32_t height = static_cast<int32_t>(std::abs(static_cast<int64_t>(size.cy)));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ExtendedColorInfo.h"
 #include "MediaTypeRecords.h"
 
 namespace OrvaMediaAPI::Impl {
@@ -16,6 +17,10 @@ public:
     // a FORMAT_VideoInfo2 (112) or FORMAT_MPEG2Video (136) block; false when
     // the record has none (no block, a short block, another format type).
     static bool FindBitmapHeader(const AM_MEDIA_TYPE* record, BITMAPINFOHEADER* header);
+    // The colour fields of a FORMAT_VideoInfo2 or FORMAT_MPEG2Video block's
+    // dwControlFlags; all unknown for FORMAT_VideoInfo, which has none, and
+    // for a record without a whole block.
+    static ExtendedColorInfo ColorInfo(const AM_MEDIA_TYPE* record);
     // |size| with the width taken from the aspect ratio when it has a
     // numerator, then swapped for quarter and three-quarter turns.
     static SIZE DisplaySize(SIZE size, uint32_t rotation, uint32_t numerator, uint32_t denominator);

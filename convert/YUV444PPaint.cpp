@@ -2,8 +2,9 @@
 
 namespace OrvaMediaAPI::Impl {
 
-YUV444PPaint::YUV444PPaint(ID3D11Device* device, int32_t width, int32_t height, const LoggerHolder& logger, int32_t* result)
-    : YUVtoRGB(8, logger) {
+YUV444PPaint::YUV444PPaint(ID3D11Device* device, int32_t width, int32_t height, const LoggerHolder& logger, int32_t* result,
+                           const ColorDescription& color)
+    : YUVtoRGB(8, logger, color) {
     SetGeometry(width, height, width, height);
     *result = AllocResource(device, width, height);
 }

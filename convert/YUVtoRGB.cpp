@@ -6,6 +6,8 @@
 
 #include "OrvaResultCodes.h"
 #include "convert/RowCopy.h"
+#include "convert/YuvToRgbConstants.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/PlatformResult.h"
@@ -51,8 +53,9 @@ PlanarSource PlanarSourceOf(const AVFrame& record) {
     const int32_t width = std::max(record.width, 0);
     const int32_t height = std::abs(record.height);
     const int32_t sampleBytes = format == AV_FRAME_FORMAT_YUV420P10LE ? 2 : 1;
-    const bool fullChromaWidth = format == AV_FRAME_FORMAT_YUV444P;
-    const bool halfChromaHeight = format == AV_FRAME_FORMAT_YUV420P || format == AV_FRAME_FORMAT_YUV420P10LE;
+    const bool fullChromaWidth = format == AV_FRAME_FORMAT_YUV444P || format == AV_FRAME_FORMAT_YUVJ444P;
+    const bool halfChromaHeight = format == AV_FRAME_FORMAT_YUV420P || format == AV_FRAME_FORMAT_YUVJ420P ||
+                                  format == AV_FRAME_FORMAT_YUV420P10LE;
     const int32_t chromaWidth = fullChromaWidth ? width : (width + 1) / 2;
     const int32_t chromaHeight = halfChromaHeight ? (height + 1) / 2 : height;
 
@@ -72,7 +75,16 @@ PlanarSource PlanarSourceOf(const AVFrame& record) {
     return planes;
 }
 
-YUVtoRGB::YUVtoRGB(int32_t bits, const LoggerHolder& logger) : m_bits(bits), m_logger(logger) {}
+YUVtoRGB::YUVtoRGB(int32_t bits, const LoggerHolder& logger, const ColorDescription& color)
+    : m_color(color), m_bits(bits), m_logger(logger) {
+    m_color.bits = bits;
+}
+
+void YUVtoRGB::SetColor(const ColorDescription& color) {
+    m_color = color;
+    m_color.bits = m_bits;
+    m_constantsWritten = false;
+}
 
 void YUVtoRGB::SetGeometry(int32_t width, int32_t height, int32_t chromaWidth, int32_t chromaHeight) {
     static constexpr float kCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
@@ -125,6 +137,17 @@ int32_t YUVtoRGB::AllocResource(ID3D11Device* device, int32_t width, int32_t hei
 
     m_viewport = QuadDrawer::Viewport(w, h);
 
+    // The constants go in with the buffer; only a later change of colour maps it.
+    const YuvToRgbConstants constants = YuvToRgbConstants::From(m_color, SIZE{width, height},
+                                                                SIZE{m_chromaSize[0], m_chromaSize[1]});
+    hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_spConstants, &constants);
+    m_constantsWritten = SUCCEEDED(hr);
+    if (FAILED(hr)) {
+        m_spConstants = nullptr;
+        ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << L"CreateBuffer failed: hr =" << static_cast<int32_t>(hr);
+        return ERR_CREATE_RESOURCE;
+    }
+
     int32_t qr = CreatePlane(TEXTURE_Y, width, height);
     if (qr >= 0) qr = CreatePlane(TEXTURE_U, m_chromaSize[0], m_chromaSize[1]);
     if (qr >= 0) qr = CreatePlane(TEXTURE_V, m_chromaSize[0], m_chromaSize[1]);
@@ -168,7 +191,7 @@ int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
 }
 
 bool YUVtoRGB::Ready() const {
-    return m_spVertexBuffer && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spView[TEXTURE_Y] &&
+    return m_spVertexBuffer && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spConstants && m_spView[TEXTURE_Y] &&
            m_spView[TEXTURE_U] && m_spView[TEXTURE_V] && m_planeWidth[0] > 0;
 }
 
@@ -177,6 +200,16 @@ int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* 
     if (!Ready()) return ERR_CREATE_RESOURCE;
     int32_t result = 0;
     for (int i = 0; i < 3 && result >= 0; ++i) result = UploadPlane(i, planes[i]);
+    if (!m_constantsWritten) {
+        const YuvToRgbConstants constants = YuvToRgbConstants::From(
+            m_color, SIZE{m_planeWidth[0], m_planeHeight[0]}, SIZE{m_planeWidth[1], m_planeHeight[1]});
+        const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstants.Get(), &constants, sizeof(constants));
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"ID3D11DeviceContext::Map failed: hr =" << static_cast<int32_t>(hr);
+            return MapResult(hr);
+        }
+        m_constantsWritten = true;
+    }
 
     ID3D11ShaderResourceView* views[3] = {m_spView[0].Get(), m_spView[1].Get(), m_spView[2].Get()};
     QuadPass pass;
@@ -187,6 +220,7 @@ int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* 
     pass.stride = sizeof(PainterVertex);
     pass.views = views;
     pass.viewCount = 3;
+    pass.constants = m_spConstants.Get();
     pass.target = target;
     pass.viewport = m_viewport;
     QuadDrawer::Draw(m_spContext.Get(), pass);

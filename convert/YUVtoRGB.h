@@ -1,7 +1,8 @@
 // Draws one planar YUV picture from system memory into a render target: the
 // three planes go into single-channel dynamic textures (kept for every frame
-// of the painter's size) and one quad with YUV2RGBPS converts BT.601
-// limited-range YUV to RGB. The painters (YUV420PPaint, YUV422PPaint,
+// of the painter's size) and one quad with YUV2RGBPS converts YUV to RGB
+// with the stream's colour (BT.601 limited range, centred chroma unless
+// told otherwise). The painters (YUV420PPaint, YUV422PPaint,
 // YUV444PPaint) differ only in their chroma plane size.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 #include "DecoderFrameRecord.h"
+#include "convert/ColorDescription.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
 
@@ -43,6 +45,9 @@ public:
     int32_t AllocResource(ID3D11Device* device, int32_t width, int32_t height);
     // Whether every resource exists; a painter that lacks one draws nothing.
     bool Ready() const;
+    // The stream's colour; its constants reach the program with the next
+    // draw, once per change. The painter's own bit depth stays.
+    void SetColor(const ColorDescription& color);
 
     // Uploads the planes and draws the picture into `target` (whose binding
     // is restored afterwards). Reads only what `planes` describes; texture
@@ -51,7 +56,7 @@ public:
     int32_t DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* target);
 
 protected:
-    YUVtoRGB(int32_t bits, const LoggerHolder& logger);
+    YUVtoRGB(int32_t bits, const LoggerHolder& logger, const ColorDescription& color);
     ~YUVtoRGB() = default;
 
     // What each painter sets before AllocResource: the corner texture
@@ -73,6 +78,9 @@ private:
     D3D11_VIEWPORT m_viewport = {};
     ComPtr<ID3D11VertexShader> m_spVertexShader;
     ComPtr<ID3D11PixelShader> m_spPixelShader;
+    ComPtr<ID3D11Buffer> m_spConstants;
+    ColorDescription m_color;
+    bool m_constantsWritten = false;
     ComPtr<ID3D11Texture2D> m_spTexture[3];
     ComPtr<ID3D11ShaderResourceView> m_spView[3];
     float m_position[4][3] = {};

@@ -145,6 +145,20 @@ int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* out
     return 0;
 }
 
+void YV12FrameConverter::SetColor(const ColorDescription& color) {
+    m_color = color;
+    if (m_spPainter) m_spPainter->SetColor(ColorOf(m_painterFormat));
+    // The processor is asked again for the new colour.
+    m_spInverseTelecine.reset();
+}
+
+ColorDescription YV12FrameConverter::ColorOf(int32_t format) const {
+    ColorDescription color = m_color;
+    if (format == AV_FRAME_FORMAT_YUVJ420P || format == AV_FRAME_FORMAT_YUVJ422P || format == AV_FRAME_FORMAT_YUVJ444P)
+        color.range = YuvRange::Full;
+    return color;
+}
+
 bool YV12FrameConverter::PreparePainter(int32_t format) {
     // A frame of another format than the painter's would be read with the
     // wrong plane sizes; the painter is rebuilt for it instead. So is one
@@ -153,18 +167,23 @@ bool YV12FrameConverter::PreparePainter(int32_t format) {
     const int32_t width = m_size.cx;
     const int32_t height = m_size.cy;
     int32_t result = 0;
+    const ColorDescription color = ColorOf(format);
     std::shared_ptr<YUVtoRGB> painter;
     switch (format) {
         case AV_FRAME_FORMAT_YUV420P:
+        case AV_FRAME_FORMAT_YUVJ420P:
         case AV_FRAME_FORMAT_YUV420P10LE:
             painter = std::make_shared<YUV420PPaint>(m_spDevice.Get(), width, height,
-                                                     format == AV_FRAME_FORMAT_YUV420P10LE ? 10 : 8, m_logger, &result);
+                                                     format == AV_FRAME_FORMAT_YUV420P10LE ? 10 : 8, m_logger, &result,
+                                                     color);
             break;
         case AV_FRAME_FORMAT_YUV422P:
-            painter = std::make_shared<YUV422PPaint>(m_spDevice.Get(), width, height, m_logger, &result);
+        case AV_FRAME_FORMAT_YUVJ422P:
+            painter = std::make_shared<YUV422PPaint>(m_spDevice.Get(), width, height, m_logger, &result, color);
             break;
         case AV_FRAME_FORMAT_YUV444P:
-            painter = std::make_shared<YUV444PPaint>(m_spDevice.Get(), width, height, m_logger, &result);
+        case AV_FRAME_FORMAT_YUVJ444P:
+            painter = std::make_shared<YUV444PPaint>(m_spDevice.Get(), width, height, m_logger, &result, color);
             break;
         default: return false;
     }
@@ -211,6 +230,11 @@ int32_t YV12FrameConverter::YV12toNV12andInverseTelecine(const AVFrame& record, 
         }
     }
     if (m_inverseTelecineFailed) return ERR_VP_VIEW;
+
+    // A colour the processor cannot convert stays with the painter.
+    D3D11_TEXTURE2D_DESC outputDesc = {};
+    output->GetDesc(&outputDesc);
+    if (!m_spInverseTelecine->TakesColor(ColorOf(record.format), outputDesc.Format)) return ERR_FAILED;
 
     int32_t qr = PrepareNV12Textures(output);
     if (qr < 0) return qr;

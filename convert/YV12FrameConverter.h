@@ -33,6 +33,7 @@ public:
     int32_t Convert(IVideoFrame* frame, IImageFrame* image) override;
     void SetDeinterlace(bool enable) override { m_deinterlace = enable; }
     void SetShaderConversion(bool) override {}
+    void SetColor(const ColorDescription& color) override;
 
 private:
     int32_t CopyBgra(const AVFrame& record, ID3D11Texture2D* output);
@@ -40,6 +41,9 @@ private:
     // Makes a painter for `format` unless the one held was built for it and
     // has its resources. False for a format no painter handles.
     bool PreparePainter(int32_t format);
+    // The stream's colour as frames of `format` carry it: FFmpeg's YUVJ
+    // formats are full range whatever the media type says.
+    ColorDescription ColorOf(int32_t format) const;
     int32_t YV12toNV12andInverseTelecine(const AVFrame& record, ID3D11Texture2D* output);
     int32_t PrepareNV12Textures(ID3D11Texture2D* output);
 
@@ -51,6 +55,7 @@ private:
     bool m_stagingTenBit = false;  // m_spStagingTexture is R10G10B10A2
     std::shared_ptr<YUVtoRGB> m_spPainter;
     int32_t m_painterFormat = -1;  // the frame format m_spPainter was built for
+    ColorDescription m_color;
     ComPtr<DX11VideoDevice> m_spVideoDevice;
     std::shared_ptr<DX11InverseTelecineProcesser> m_spInverseTelecine;
     bool m_inverseTelecineFailed = false;

@@ -4,13 +4,15 @@
 
 namespace OrvaMediaAPI::Impl {
 
-HRESULT CreateConstantBuffer(ID3D11Device* device, UINT size, ComPtr<ID3D11Buffer>* buffer) {
+HRESULT CreateConstantBuffer(ID3D11Device* device, UINT size, ComPtr<ID3D11Buffer>* buffer, const void* initial) {
     D3D11_BUFFER_DESC desc = {};
     desc.ByteWidth = size;
     desc.Usage = D3D11_USAGE_DYNAMIC;
     desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    return device->CreateBuffer(&desc, nullptr, buffer->ReleaseAndGetAddressOf());
+    D3D11_SUBRESOURCE_DATA data = {};
+    data.pSysMem = initial;
+    return device->CreateBuffer(&desc, initial ? &data : nullptr, buffer->ReleaseAndGetAddressOf());
 }
 
 HRESULT WriteConstantBuffer(ID3D11DeviceContext* context, ID3D11Buffer* buffer, const void* data, size_t size) {

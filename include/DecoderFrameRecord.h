@@ -42,6 +42,11 @@ static_assert(sizeof(void*) != 8 || offsetof(AVFrame, top_field_first) == 256, "
 inline constexpr int32_t AV_FRAME_FORMAT_YUV420P = 0;
 inline constexpr int32_t AV_FRAME_FORMAT_YUV422P = 4;
 inline constexpr int32_t AV_FRAME_FORMAT_YUV444P = 5;
+// FFmpeg's full-range planar formats: 8-bit 4:2:0, 4:2:2 and 4:4:4 whose
+// codes use 0-255 whatever the media type says.
+inline constexpr int32_t AV_FRAME_FORMAT_YUVJ420P = 12;
+inline constexpr int32_t AV_FRAME_FORMAT_YUVJ422P = 13;
+inline constexpr int32_t AV_FRAME_FORMAT_YUVJ444P = 14;
 inline constexpr int32_t AV_FRAME_FORMAT_BGRA = 28;
 inline constexpr int32_t AV_FRAME_FORMAT_YUV420P10LE = 64;
 inline constexpr int32_t AV_FRAME_FORMAT_D3D11 = 174;  // decoder texture; any other code is system memory

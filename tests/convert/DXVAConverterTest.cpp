@@ -359,9 +359,9 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
     auto converter = Make({32, 16});
     converter->SetShaderConversion(true);
     auto surface = f.DecoderSurface(DXGI_FORMAT_NV12, 32, 16, 1);
-    int buffers = 0;
-    static int* s_buffers = nullptr;
-    s_buffers = &buffers;
+    // Vertex and constant buffers made, counted apart.
+    static int s_buffers[2] = {};
+    s_buffers[0] = s_buffers[1] = 0;
     using CreateBuffer = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_BUFFER_DESC*,
                                                      const D3D11_SUBRESOURCE_DATA*, ID3D11Buffer**);
     static CreateBuffer s_original = nullptr;
@@ -369,7 +369,7 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
         f.D3D(), OrvaTest::Slots::Device::kCreateBuffer,
         reinterpret_cast<void*>(+[](ID3D11Device* self, const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
                                     ID3D11Buffer** buffer) -> HRESULT {
-            ++*s_buffers;
+            ++s_buffers[(desc->BindFlags & D3D11_BIND_CONSTANT_BUFFER) ? 1 : 0];
             return s_original(self, desc, data, buffer);
         }));
     s_original = counting.OriginalAs<CreateBuffer>();
@@ -378,7 +378,8 @@ TEST_F(DXVAConverter, ShaderPathReusesItsViewsAndQuad) {
         auto image = f.Image(32, 16);
         ASSERT_EQ(converter->Convert(frame.Get(), image.Get()), 0);
     }
-    EXPECT_EQ(buffers, 1);
+    EXPECT_EQ(s_buffers[0], 1) << "one quad";
+    EXPECT_EQ(s_buffers[1], 1) << "one buffer of colour constants";
     EXPECT_EQ(f.patch->planeViewsCreated, 2);
 }
 

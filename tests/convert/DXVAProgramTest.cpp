@@ -1,7 +1,7 @@
 // The arithmetic of NV12TORGBPS on the real device: separate luma (R8, R16)
 // and chroma (R8G8, R16G16) textures stand for the planes of an NV12 or P010
-// surface, and every drawn pixel is compared with a CPU evaluation of the
-// program's formula.
+// surface, and every drawn pixel is compared with the BT.601 limited-range
+// formula of the codes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/NV12ToRGBPass.h"
+#include "convert/YuvToRgbConstants.h"
 #include "tests/support/D3DTestDevice.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
@@ -18,15 +19,19 @@ namespace {
 using namespace OrvaMediaAPI::Impl;
 using OrvaTest::Rgba;
 
-// The program's formula on normalised samples.
-Rgba Program(double y, double u, double v) {
-    const double yn = y - 0.0627449974;
-    const double un = u - 0.50195998;
-    const double vn = v - 0.50195998;
+// BT.601 limited range from the formula: codes of `bits` bits, the luma
+// range 16-235 and chroma range 16-240 scaled by 2^(bits-8), Kr 0.299, Kb 0.114.
+Rgba Program(double y, double u, double v, int bits) {
+    const double n = std::pow(2.0, bits - 8);
+    const double ey = (y - 16.0 * n) / (219.0 * n);
+    const double pb = (u - 128.0 * n) / (224.0 * n);
+    const double pr = (v - 128.0 * n) / (224.0 * n);
+    const double kr = 0.299, kb = 0.114;
+    const double r = ey + 2.0 * (1.0 - kr) * pr;
+    const double b = ey + 2.0 * (1.0 - kb) * pb;
+    const double g = (ey - kr * r - kb * b) / (1.0 - kr - kb);
     auto saturate = [](double x) { return static_cast<float>(std::min(1.0, std::max(0.0, x))); };
-    return {saturate(1.16438305 * yn + 1.59602702 * vn),
-            saturate(1.16438305 * yn - 0.391761988 * un - 0.812968016 * vn),
-            saturate(1.16438305 * yn + 2.01723194 * un), 1.0f};
+    return {saturate(r), saturate(g), saturate(b), 1.0f};
 }
 
 struct Sample {
@@ -75,6 +80,14 @@ public:
 
         NV12ToRGBPass pass;
         if (!pass.Load(m_gpu.Device()) || FAILED(pass.CreateQuad(m_gpu.Device()))) return false;
+        // The stream declares nothing: BT.601, limited range, centred chroma.
+        ColorDescription color;
+        color.bits = m_tenBit ? 10 : 8;
+        const SIZE lumaSize = {static_cast<LONG>(width), static_cast<LONG>(height)};
+        const SIZE chromaSize = {static_cast<LONG>(width / 2), static_cast<LONG>(height / 2)};
+        if (FAILED(pass.SetConstants(m_gpu.Device(), m_gpu.Context(),
+                                     YuvToRgbConstants::From(color, lumaSize, chromaSize))))
+            return false;
         pass.Draw(m_gpu.Context(), lumaView.Get(), chromaView.Get(), targetView.Get(), width, height);
 
         const auto pixels = OrvaTest::ReadTexture(m_gpu.Device(), m_gpu.Context(), target.Get());
@@ -89,8 +102,7 @@ public:
         return true;
     }
 
-    // The sample as the program reads it.
-    double Normalised(uint16_t code) const { return m_tenBit ? Stored(code) / 65535.0 : code / 255.0; }
+    int Bits() const { return m_tenBit ? 10 : 8; }
     float Tolerance() const { return m_tenBit ? 1.5f / 1023.0f : 1.5f / 255.0f; }
 
 private:
@@ -126,7 +138,7 @@ void CheckGrid(bool tenBit, const std::vector<uint16_t>& lumaCodes, const std::v
     ASSERT_TRUE(bench.Draw(samples, &drawn));
     for (size_t i = 0; i < samples.size(); ++i) {
         const Sample& s = samples[i];
-        const Rgba expected = Program(bench.Normalised(s.y), bench.Normalised(s.u), bench.Normalised(s.v));
+        const Rgba expected = Program(s.y, s.u, s.v, bench.Bits());
         ExpectNear(drawn[2 * i], expected, bench.Tolerance(), s);
         ExpectNear(drawn[2 * i + 1], expected, bench.Tolerance(), s);
     }
@@ -161,8 +173,7 @@ TEST(DXVAProgram, BlackWhiteAndRedPointsAndClamping) {
         ProgramBench bench(c.tenBit);
         std::vector<Rgba> drawn;
         ASSERT_TRUE(bench.Draw({c.sample}, &drawn));
-        const Rgba formula = Program(bench.Normalised(c.sample.y), bench.Normalised(c.sample.u),
-                                     bench.Normalised(c.sample.v));
+        const Rgba formula = Program(c.sample.y, c.sample.u, c.sample.v, bench.Bits());
         ExpectNear(drawn[0], formula, bench.Tolerance(), c.sample);
         if (c.expected.g == 0.5f) {
             // Only the clamped channels have a fixed value.
@@ -170,11 +181,10 @@ TEST(DXVAProgram, BlackWhiteAndRedPointsAndClamping) {
             EXPECT_NEAR(drawn[0].b, 1.0f, 1.0f / 255.0f);
             continue;
         }
-        // The named points land on their colour within 2 steps of the target;
-        // the 8-bit offsets applied to 10-bit codes leave 10-bit white (940,
-        // 512, 512) about 0.8 % short.
+        // The named points land on their colour within 2 steps of the target,
+        // 10-bit white (940, 512, 512) included.
         const float step = c.tenBit ? 1.0f / 1023.0f : 1.0f / 255.0f;
-        ExpectNear(drawn[0], c.expected, c.tenBit && c.sample.y == 940 ? 0.01f : 2 * step, c.sample);
+        ExpectNear(drawn[0], c.expected, 2 * step, c.sample);
     }
 }
 

@@ -84,8 +84,9 @@ TEST_F(PlanarPainter, ProgramFollowsItsFormulaOverAGridOfSamples) {
 }
 
 TEST_F(PlanarPainter, TenBitCodesFillTheSixteenBitRange) {
-    // Code 64 (video black) must sample as 4096 / 65535 = 0.0625, code 1023
-    // as 65472 / 65535; chroma 512 as 32768 / 65535.
+    // Codes go into the top of 16 bits (64 samples as 4096 / 65535) and are
+    // read back exactly: 64 is video black, 1023 is (1023 - 64) / 876 of
+    // white, chroma 512 is neutral.
     const int32_t width = 8, height = 4;
     GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P10LE, width, height));
     planes.Fill([](int plane, int32_t x, int32_t) { return static_cast<uint16_t>(plane ? 512 : (x < 4 ? 64 : 1023)); });
@@ -96,22 +97,13 @@ TEST_F(PlanarPainter, TenBitCodesFillTheSixteenBitRange) {
     const OrvaTest::Readback out = Read();
     ASSERT_FALSE(out.Empty());
 
-    const double chroma = 32768.0 / 65535.0;
-    const Rgb black = OrvaTest::Bt601Limited(4096.0 / 65535.0, chroma, chroma);
-    const Rgb white = OrvaTest::Bt601Limited(65472.0 / 65535.0, chroma, chroma);
+    const double top = (1023.0 - 64.0) / 876.0;
     for (int32_t x : {0, 3, 4, 7}) {
-        const Rgb& expected = x < 4 ? black : white;
+        const double expected = x < 4 ? 0.0 : top;
         float got[4];
         std::memcpy(got, out.At(x, 1), sizeof(got));
-        EXPECT_NEAR(got[0], expected.r, 1e-5) << x;
-        EXPECT_NEAR(got[1], expected.g, 1e-5) << x;
-        EXPECT_NEAR(got[2], expected.b, 1e-5) << x;
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], expected, 1e-5) << x << " channel " << c;
     }
-    // 64 * 64 / 65535 is a little short of 16 / 255: video black comes out
-    // a few thousandths below 0.
-    float first[4];
-    std::memcpy(first, out.At(0, 0), sizeof(first));
-    EXPECT_NEAR(first[0], 0.0, 0.005);
 }
 
 // --- plane textures -------------------------------------------------------------

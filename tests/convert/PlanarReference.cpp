@@ -68,7 +68,7 @@ AVFrame GuardedPlanes::Record() const {
 
 namespace {
 
-// The value a plane texture of `width` x `height` holds at texel (x, y), 0..1.
+// The sample of a plane of `width` x `height` at texel (x, y) in 0..1 (code / 255, 10-bit code / 1023).
 double Texel(const GuardedPlanes& planes, int plane, int32_t x, int32_t y) {
     const bool tenBit = planes.Layout().format == AV_FRAME_FORMAT_YUV420P10LE;
     // Samples of a row reach no further than the plane's pitch.
@@ -76,10 +76,10 @@ double Texel(const GuardedPlanes& planes, int plane, int32_t x, int32_t y) {
     const bool withinPitch = (x + 1) * bytes <= std::abs(planes.Layout().pitch[plane]);
     if (x < planes.Samples(plane) && y < planes.Rows(plane) && withinPitch) {
         const double code = planes.Get(plane, x, y);
-        return tenBit ? code * 64.0 / 65535.0 : code / 255.0;
+        return tenBit ? code / 1023.0 : code / 255.0;
     }
     const double black = plane == 0 ? 16.0 : 128.0;
-    return tenBit ? black * 4.0 * 64.0 / 65535.0 : black / 255.0;
+    return tenBit ? black * 4.0 / 1023.0 : black / 255.0;
 }
 
 // Bilinear sampling with clamped addressing at texture coordinate (u, v).

@@ -22,9 +22,10 @@ UINT ColorSpaceBits(const D3D11_VIDEO_PROCESSOR_COLOR_SPACE& colorSpace) {
 HRESULT VideoContextDouble::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(ID3D11DeviceChild)) ||
-        IsEqualIID(iid, __uuidof(ID3D11VideoContext))) {
+        IsEqualIID(iid, __uuidof(ID3D11VideoContext)) ||
+        (m_owner.offersColorSpace1 && IsEqualIID(iid, __uuidof(ID3D11VideoContext1)))) {
         AddRef();
-        *object = static_cast<ID3D11VideoContext*>(this);
+        *object = static_cast<ID3D11VideoContext1*>(this);
         return S_OK;
     }
     *object = nullptr;
@@ -46,6 +47,19 @@ void VideoContextDouble::VideoProcessorSetStreamColorSpace(ID3D11VideoProcessor*
     if (stream != 0) return;
     StreamOf(processor).colorSpace = *colorSpace;
     StreamOf(processor).colorSpaceSet = true;
+}
+
+void VideoContextDouble::VideoProcessorSetStreamColorSpace1(ID3D11VideoProcessor* processor, UINT stream,
+                                                            DXGI_COLOR_SPACE_TYPE colorSpace) {
+    colorSpaces1.push_back({processor, stream, static_cast<UINT>(colorSpace)});
+    if (stream != 0) return;
+    StreamOf(processor).colorSpace1 = colorSpace;
+    StreamOf(processor).colorSpace1Set = true;
+}
+
+void VideoContextDouble::VideoProcessorGetStreamColorSpace1(ID3D11VideoProcessor* processor, UINT,
+                                                            DXGI_COLOR_SPACE_TYPE* colorSpace) {
+    *colorSpace = StreamOf(processor).colorSpace1;
 }
 
 void VideoContextDouble::VideoProcessorSetStreamAutoProcessingMode(ID3D11VideoProcessor* processor, UINT stream,
@@ -113,11 +127,12 @@ struct Rgb {
     double r, g, b;
 };
 
-// The processor's conversion of one sample, as the stream's colour space
-// describes it (BT.601 or BT.709, studio or full range).
-Rgb ToRgb(double y, double u, double v, int bits, const D3D11_VIDEO_PROCESSOR_COLOR_SPACE& space) {
+enum class Matrix { Bt601, Bt709, Bt2020 };
+
+// The processor's conversion of one sample (BT.601, BT.709 or BT.2020,
+// studio or full range).
+Rgb ToRgb(double y, double u, double v, int bits, bool fullRange, Matrix matrix) {
     const double scale = std::pow(2.0, bits - 8);
-    const bool fullRange = space.Nominal_Range == D3D11_VIDEO_PROCESSOR_NOMINAL_RANGE_0_255;
     const double maxCode = std::pow(2.0, bits) - 1.0;
     double yn, un, vn;
     if (fullRange) {
@@ -130,13 +145,42 @@ Rgb ToRgb(double y, double u, double v, int bits, const D3D11_VIDEO_PROCESSOR_CO
         vn = (v - 128.0 * scale) / (224.0 * scale);
     }
     Rgb c;
-    if (space.YCbCr_Matrix) {  // BT.709
+    if (matrix == Matrix::Bt709) {
         c = {yn + 1.5748 * vn, yn - 0.187324 * un - 0.468124 * vn, yn + 1.8556 * un};
-    } else {  // BT.601
+    } else if (matrix == Matrix::Bt2020) {
+        c = {yn + 1.4746 * vn, yn - 0.164553 * un - 0.571353 * vn, yn + 1.8814 * un};
+    } else {
         c = {yn + 1.402 * vn, yn - 0.344136 * un - 0.714136 * vn, yn + 1.772 * un};
     }
     auto clamp = [](double x) { return std::min(1.0, std::max(0.0, x)); };
     return {clamp(c.r), clamp(c.g), clamp(c.b)};
+}
+
+// As the stream's colour space describes it.
+Rgb ToRgb(double y, double u, double v, int bits, const D3D11_VIDEO_PROCESSOR_COLOR_SPACE& space) {
+    return ToRgb(y, u, v, bits, space.Nominal_Range == D3D11_VIDEO_PROCESSOR_NOMINAL_RANGE_0_255,
+                 space.YCbCr_Matrix ? Matrix::Bt709 : Matrix::Bt601);
+}
+
+// As a DXGI colour space describes it: the P2020 ones are BT.2020, the
+// P709 ones BT.709, the rest BT.601; full range when so named. The transfer
+// function is the output's as well, so the R'G'B' stay as coded.
+Rgb ToRgb(double y, double u, double v, int bits, DXGI_COLOR_SPACE_TYPE space) {
+    bool full = false;
+    Matrix matrix = Matrix::Bt601;
+    switch (space) {
+        case DXGI_COLOR_SPACE_YCBCR_FULL_G22_LEFT_P2020: full = true; matrix = Matrix::Bt2020; break;
+        case DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_LEFT_P2020:
+        case DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_TOPLEFT_P2020:
+        case DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_LEFT_P2020:
+        case DXGI_COLOR_SPACE_YCBCR_STUDIO_G2084_TOPLEFT_P2020: matrix = Matrix::Bt2020; break;
+        case DXGI_COLOR_SPACE_YCBCR_FULL_G22_LEFT_P709: full = true; matrix = Matrix::Bt709; break;
+        case DXGI_COLOR_SPACE_YCBCR_STUDIO_G22_LEFT_P709: matrix = Matrix::Bt709; break;
+        case DXGI_COLOR_SPACE_YCBCR_FULL_G22_NONE_P709_X601:
+        case DXGI_COLOR_SPACE_YCBCR_FULL_G22_LEFT_P601: full = true; break;
+        default: break;
+    }
+    return ToRgb(y, u, v, bits, full, matrix);
 }
 
 bool Pack(DXGI_FORMAT format, const Rgb& c, uint32_t* pixel) {
@@ -189,7 +233,9 @@ HRESULT VideoContextDouble::Convert(const RecordedBlt& blt, const Stream& stream
                         (surface.Luma(blt.inputSlice, sx, pairBottom) >> shift)) / 2.0;
             const double u = surface.Chroma(blt.inputSlice, sx / 2, sy / 2, 0) >> shift;
             const double v = surface.Chroma(blt.inputSlice, sx / 2, sy / 2, 1) >> shift;
-            if (!Pack(outputDesc.Format, ToRgb(luma, u, v, bits, stream.colorSpace),
+            const Rgb rgb = stream.colorSpace1Set ? ToRgb(luma, u, v, bits, stream.colorSpace1)
+                                                  : ToRgb(luma, u, v, bits, stream.colorSpace);
+            if (!Pack(outputDesc.Format, rgb,
                       &pixels[static_cast<size_t>(y) * outputDesc.Width + x]))
                 return E_INVALIDARG;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <d3d11.h>
+#include <d3d11_1.h>
 
 #include <deque>
 #include <map>
@@ -41,7 +42,8 @@ struct RecordedBlt {
     HRESULT result = S_OK;
 };
 
-class VideoContextDouble final : public ID3D11VideoContext {
+// ID3D11VideoContext1 is answered when the owner offers it (offersColorSpace1).
+class VideoContextDouble final : public ID3D11VideoContext1 {
 public:
     explicit VideoContextDouble(VideoDeviceDouble& owner) : m_owner(owner) {}
     VideoContextDouble(const VideoContextDouble&) = delete;
@@ -51,6 +53,10 @@ public:
     std::deque<HRESULT> bltResults;
 
     std::vector<StreamSetting> colorSpaces;
+    // VideoProcessorSetStreamColorSpace1 (value: the DXGI colour space) and
+    // VideoProcessorSetOutputColorSpace1 calls.
+    std::vector<StreamSetting> colorSpaces1;
+    std::vector<DXGI_COLOR_SPACE_TYPE> outputColorSpaces1;
     std::vector<StreamSetting> frameFormats;
     std::vector<StreamSetting> autoProcessing;
     std::vector<RecordedBlt> blts;
@@ -133,6 +139,30 @@ public:
     void STDMETHODCALLTYPE VideoProcessorSetStreamRotation(ID3D11VideoProcessor*, UINT, WINBOOL, D3D11_VIDEO_PROCESSOR_ROTATION) override { ++outputSettings; }
     void STDMETHODCALLTYPE VideoProcessorGetStreamRotation(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, D3D11_VIDEO_PROCESSOR_ROTATION*) override { *enabled = FALSE; }
 
+    // ID3D11VideoContext1: the colour spaces are recorded (and the stream's
+    // converts the blit); the rest is not used by the module.
+    void STDMETHODCALLTYPE VideoProcessorSetStreamColorSpace1(ID3D11VideoProcessor* processor, UINT stream,
+                                                              DXGI_COLOR_SPACE_TYPE colorSpace) override;
+    void STDMETHODCALLTYPE VideoProcessorGetStreamColorSpace1(ID3D11VideoProcessor* processor, UINT stream,
+                                                              DXGI_COLOR_SPACE_TYPE* colorSpace) override;
+    void STDMETHODCALLTYPE VideoProcessorSetOutputColorSpace1(ID3D11VideoProcessor*, DXGI_COLOR_SPACE_TYPE colorSpace) override {
+        outputColorSpaces1.push_back(colorSpace);
+    }
+    void STDMETHODCALLTYPE VideoProcessorGetOutputColorSpace1(ID3D11VideoProcessor*, DXGI_COLOR_SPACE_TYPE* colorSpace) override {
+        *colorSpace = outputColorSpaces1.empty() ? DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709 : outputColorSpaces1.back();
+    }
+    HRESULT STDMETHODCALLTYPE SubmitDecoderBuffers1(ID3D11VideoDecoder*, UINT, const D3D11_VIDEO_DECODER_BUFFER_DESC1*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDataForNewHardwareKey(ID3D11CryptoSession*, UINT, const void*, UINT64*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CheckCryptoSessionStatus(ID3D11CryptoSession*, D3D11_CRYPTO_SESSION_STATUS*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DecoderEnableDownsampling(ID3D11VideoDecoder*, DXGI_COLOR_SPACE_TYPE, const D3D11_VIDEO_SAMPLE_DESC*, UINT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DecoderUpdateDownsampling(ID3D11VideoDecoder*, const D3D11_VIDEO_SAMPLE_DESC*) override { return E_NOTIMPL; }
+    void STDMETHODCALLTYPE VideoProcessorSetOutputShaderUsage(ID3D11VideoProcessor*, WINBOOL) override { ++outputSettings; }
+    void STDMETHODCALLTYPE VideoProcessorGetOutputShaderUsage(ID3D11VideoProcessor*, WINBOOL* usage) override { *usage = FALSE; }
+    void STDMETHODCALLTYPE VideoProcessorSetStreamMirror(ID3D11VideoProcessor*, UINT, WINBOOL, WINBOOL, WINBOOL) override { ++outputSettings; }
+    void STDMETHODCALLTYPE VideoProcessorGetStreamMirror(ID3D11VideoProcessor*, UINT, WINBOOL* enabled, WINBOOL*, WINBOOL*) override { *enabled = FALSE; }
+    HRESULT STDMETHODCALLTYPE VideoProcessorGetBehaviorHints(ID3D11VideoProcessor*, UINT, UINT, DXGI_FORMAT, UINT,
+                                                             const D3D11_VIDEO_PROCESSOR_STREAM_BEHAVIOR_HINT*, UINT*) override { return E_NOTIMPL; }
+
     // Calls that would set rectangles, rates, rotation or the output colour
     // space (the module sets none of them).
     int outputSettings = 0;
@@ -143,6 +173,8 @@ private:
         BOOL autoProcessing = TRUE;
         bool colorSpaceSet = false;
         D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
+        bool colorSpace1Set = false;  // then colorSpace1 converts the blit
+        DXGI_COLOR_SPACE_TYPE colorSpace1 = DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
     };
     Stream& StreamOf(ID3D11VideoProcessor* processor) { return m_streams[processor]; }
     // The blit on the CPU: the input slice converted as the stream's colour

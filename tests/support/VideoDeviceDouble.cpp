@@ -55,10 +55,30 @@ private:
     ULONG m_count = 0;
 };
 
-class EnumeratorDouble final : public CountedChild<ID3D11VideoProcessorEnumerator> {
+class EnumeratorDouble final : public CountedChild<ID3D11VideoProcessorEnumerator1> {
 public:
     EnumeratorDouble(VideoDeviceDouble& owner, const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& content)
         : CountedChild(owner), m_content(content) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        const bool first = IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(ID3D11DeviceChild)) ||
+                           IsEqualIID(iid, __uuidof(ID3D11VideoProcessorEnumerator));
+        if (first || (m_owner.offersColorSpace1 && IsEqualIID(iid, __uuidof(ID3D11VideoProcessorEnumerator1)))) {
+            AddRef();
+            *object = static_cast<ID3D11VideoProcessorEnumerator1*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE CheckVideoProcessorFormatConversion(DXGI_FORMAT inputFormat, DXGI_COLOR_SPACE_TYPE input,
+                                                                  DXGI_FORMAT outputFormat, DXGI_COLOR_SPACE_TYPE output,
+                                                                  WINBOOL* supported) override {
+        m_owner.conversionChecks.push_back({inputFormat, input, outputFormat, output});
+        *supported = m_owner.conversionSupported;
+        return S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE GetVideoProcessorContentDesc(D3D11_VIDEO_PROCESSOR_CONTENT_DESC* desc) override {
         *desc = m_content;

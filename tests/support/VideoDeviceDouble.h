@@ -9,6 +9,7 @@
 #pragma once
 
 #include <d3d11.h>
+#include <d3d11_1.h>
 
 #include <atomic>
 #include <deque>
@@ -41,6 +42,18 @@ public:
     UINT processorCaps = 0;
     int enumeratorCalls = 0;
     D3D11_VIDEO_PROCESSOR_CONTENT_DESC lastContent = {};
+    // ID3D11VideoContext1 and ID3D11VideoProcessorEnumerator1 are answered
+    // only when set; every CheckVideoProcessorFormatConversion is recorded
+    // and answered with `conversionSupported`.
+    struct ConversionCheck {
+        DXGI_FORMAT inputFormat;
+        DXGI_COLOR_SPACE_TYPE input;
+        DXGI_FORMAT outputFormat;
+        DXGI_COLOR_SPACE_TYPE output;
+    };
+    bool offersColorSpace1 = false;
+    BOOL conversionSupported = TRUE;
+    std::vector<ConversionCheck> conversionChecks;
 
     // Processors: what CreateVideoProcessor returns; whether it raises an
     // access violation instead; the rate-conversion indexes asked for.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Capture.h"
+#include "ColourFlags.h"
 #include "DeviceLoss.h"
 #include "Hdr10.h"
 #include "HostObjects.h"
@@ -154,6 +155,12 @@ int main() {
     const bool hdrDisplay = (o.device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED) != 0;
     Check(Host::RequestHdr10Output(o.device, o.chain, Host::ExampleHdr10Record()) == hdrDisplay,
           "HDR10 is requested exactly when the display is in HDR10 mode");
+
+    VIDEOINFOHEADER2 header = {};
+    Host::DeclareColour(&header, Host::Bt709ControlFlags());
+    Check(header.dwControlFlags == 0x2880A580u &&
+              ExtendedColorInfo::FromControlFlags(header.dwControlFlags).transferMatrix == TRANSFER_MATRIX_BT709,
+          "the colour flags of a BT.709 stream");
 
     o.layer->Release();
     o.presenter->Release();
