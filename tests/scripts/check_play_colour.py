@@ -6,19 +6,21 @@ where the file says it was taken).
 
 Each file is losslessly coded (FFV1 in Matroska), so the decoded frames are
 exactly the codes that were written, and play.sh hands the player ffprobe's
-tags. The figure is, per pixel, the largest difference of the three
+tags. SDR references keep the file's primaries and transfer (a player
+converts the matrix, not the gamut). The figure is, per pixel, the largest difference of the three
 channels in 8-bit codes: its mean and its 99th percentile must stay within
 1.0 and 6 for SDR pictures.
 
 The HDR10 file (BT.2020, PQ) goes through the module's HDR-to-SDR pass on
-the SDR window. Its reference: zscale decodes the codes to linear light in
-BT.709 primaries with 1.0 = 10000 cd/m2 (npl=10000, the PQ scale) as 32-bit
-float, and this script applies the pass's tone curve from its formula:
+the SDR window. Its reference: zscale turns the codes into PQ-coded BT.2020
+R'G'B' (32-bit float), clamped to 0..1 as the pass receives them in a
+10-bit unsigned picture; zscale then decodes those to linear light in
+BT.709 primaries with 1.0 = 10000 cd/m2 (npl=10000, the PQ scale), and
+this script applies the pass's tone curve from its formula:
 t = clamp(x (2.51 x + 0.03) / (x (2.43 x + 0.59) + 0.14), 0, 1), then
 min(1, (50 t)^(1/2.2)). Limits 2.0 and 10: the pass works on a 10-bit
 intermediate picture."""
 import array
-import os
 import subprocess
 import sys
 import tempfile
@@ -34,19 +36,19 @@ CASES = [
     ("BT.709 8-bit", (640, 360), "yuv420p",
      ["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-chroma_sample_location", "left"],
-     "min=709:rin=limited:tin=709:pin=709:cin=left", (1.0, 6)),
+     "min=709:rin=limited:tin=709:pin=709:cin=left:t=709:p=709", (1.0, 6)),
     ("BT.709 10-bit", (640, 360), "yuv420p10le",
      ["-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-chroma_sample_location", "left"],
-     "min=709:rin=limited:tin=709:pin=709:cin=left", (1.0, 6)),
+     "min=709:rin=limited:tin=709:pin=709:cin=left:t=709:p=709", (1.0, 6)),
     # FFV1 has no YUVJ formats: full-range codes in yuv420p, tagged so.
     ("BT.601 full range", (640, 360), "yuv420p",
      ["-vf", "scale=out_range=full:out_color_matrix=bt601", "-colorspace", "smpte170m", "-color_primaries",
       "smpte170m", "-color_trc", "smpte170m", "-color_range", "pc", "-chroma_sample_location", "center"],
-     "min=170m:rin=full:tin=601:pin=170m:cin=center", (1.0, 6)),
+     "min=170m:rin=full:tin=601:pin=170m:cin=center:t=601:p=170m", (1.0, 6)),
     # Untagged and wider than 1024: the player's guess is BT.709, limited, centred.
     ("untagged 1280x720", (1280, 720), "yuv420p", [],
-     "min=709:rin=limited:tin=709:pin=709:cin=center", (1.0, 6)),
+     "min=709:rin=limited:tin=709:pin=709:cin=center:t=709:p=709", (1.0, 6)),
     ("HDR10 (BT.2020, PQ) on an SDR window", (640, 360), "yuv420p10le",
      ["-colorspace", "bt2020nc", "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-color_range", "tv",
       "-chroma_sample_location", "left"],
@@ -63,20 +65,31 @@ def ffmpeg(*arguments):
 
 def reference_sdr(path, zin, width, height):
     return ffmpeg("-i", str(path), "-vf",
-                  f"select=eq(n\\,{FRAMES - 1}),zscale={zin}:m=gbr:r=full:t=709:p=709:f=bilinear,"
+                  f"select=eq(n\\,{FRAMES - 1}),zscale={zin}:m=gbr:r=full:f=bilinear,"
                   "format=gbrp,format=rgb24", "-frames:v", "1", "-f", "rawvideo", "-")
 
 
 def reference_tone_mapped(path, zin, width, height):
-    planes = ffmpeg("-i", str(path), "-vf",
-                    f"select=eq(n\\,{FRAMES - 1}),zscale={zin}:m=gbr:r=full:t=linear:p=709:npl=10000:f=bilinear,"
-                    "format=gbrpf32le", "-frames:v", "1", "-f", "rawvideo", "-")
-    values = array.array("f")
-    values.frombytes(planes)
-    if sys.byteorder != "little":
-        values.byteswap()
     count = width * height
-    g, b, r = values[:count], values[count:2 * count], values[2 * count:3 * count]
+    # The codes to BT.2020 R'G'B' (still PQ-coded), held as the pass gets
+    # them: a 10-bit unsigned picture, so each value within 0 to 1.
+    coded = array.array("f")
+    coded.frombytes(ffmpeg("-i", str(path), "-vf",
+                           f"select=eq(n\\,{FRAMES - 1}),zscale={zin}:m=gbr:r=full:t=smpte2084:p=2020:f=bilinear,"
+                           "format=gbrpf32le", "-frames:v", "1", "-f", "rawvideo", "-"))
+    clamped = array.array("f", (min(1.0, max(0.0, v)) for v in coded))
+    planes = Path(tempfile.mkdtemp()) / "coded.gbrpf32"
+    planes.write_bytes(clamped.tobytes())
+    # PQ to linear light (1.0 = 10000 cd/m2) and BT.2020 to BT.709 primaries.
+    linear = array.array("f")
+    linear.frombytes(ffmpeg("-f", "rawvideo", "-pix_fmt", "gbrpf32le", "-s", f"{width}x{height}",
+                            "-color_trc", "smpte2084", "-color_primaries", "bt2020", "-colorspace", "rgb",
+                            "-i", str(planes), "-vf",
+                            "zscale=tin=smpte2084:pin=2020:min=gbr:rin=full:t=linear:p=709:npl=10000,format=gbrpf32le",
+                            "-f", "rawvideo", "-"))
+    planes.unlink()
+    planes.parent.rmdir()
+    g, b, r = linear[:count], linear[count:2 * count], linear[2 * count:3 * count]
 
     def curve(x):
         t = x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14)
