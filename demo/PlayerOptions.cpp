@@ -32,6 +32,8 @@ const char* OptionParser::Usage() {
            "                         without it a built-in moving test pattern plays\n"
            "  --name TEXT            what the window title and messages call the input\n"
            "  --duration SECONDS     the input's length, for the progress line\n"
+           "  --seek-request FILE    with --input -: a seek writes the position in seconds to\n"
+           "                         FILE for the producer to restart the stream there\n"
            "  --mode N               display mode: 1 fit, 2 fill, 3 stretch, 4 16:9 box,\n"
            "                         5 4:3 box, 6 original size (default 1)\n"
            "  --rotate N             rotation clockwise: 0-3 quarter turns or 90, 180, 270\n"
@@ -82,7 +84,7 @@ bool OptionParser::Parse(const std::vector<std::string>& arguments, PlayerOption
             "--input", "--mode",   "--rotate",  "--brightness", "--contrast",  "--saturation", "--tint",
             "--size",  "--frames", "--capture", "--reference",  "--log-level", "--reset-at",
             "--matrix", "--range", "--chroma-location", "--transfer", "--hdr10-metadata", "--shot-folder",
-            "--name", "--duration"};
+            "--name", "--duration", "--seek-request"};
         bool known = false;
         for (const char* option : kWithValue) known = known || name == option;
         if (!known) {
@@ -147,6 +149,12 @@ bool OptionParser::Parse(const std::vector<std::string>& arguments, PlayerOption
                 return false;
             }
             result.capturePath = value;
+        } else if (name == "--seek-request") {
+            if (value.empty()) {
+                *error = "--seek-request needs a file name";
+                return false;
+            }
+            result.seekRequest = value;
         } else if (name == "--name") {
             result.name = value;
         } else if (name == "--duration") {

@@ -28,6 +28,7 @@ struct PlayerOptions {
     bool untimed = false;
     std::string capturePath;    // empty: no capture; .bmp or .png
     std::string shotFolder;     // where the s key saves; empty: the current folder
+    std::string seekRequest;    // --seek-request: the pipe's producer restarts at what is written there
     std::string referencePath;  // the pattern's own conversion of its last shown frame
     int logLevel = 2;
     bool hdr10 = false;

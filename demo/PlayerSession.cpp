@@ -50,7 +50,9 @@ constexpr size_t kQueuedPictures = 4;
 
 std::unique_ptr<VideoSource> MakeSource(const PlayerOptions& options) {
     if (options.input.empty()) return std::make_unique<PatternSource>(options.width, options.height);
-    return std::make_unique<Y4mSource>(options.input, options.name);
+    auto source = std::make_unique<Y4mSource>(options.input, options.name);
+    if (options.input == "-" && !options.seekRequest.empty()) source->SetSeekRequestFile(options.seekRequest);
+    return source;
 }
 
 }  // namespace
@@ -282,6 +284,7 @@ void PlayerSession::Play(DecodeThread& decoder) {
     uint64_t generation = m_queue.Generation();
     // A seek while paused shows the first picture of the new place.
     bool showOne = false;
+    bool firstShownSaid = false;
 
     auto pump = [&] {
         if (!m_window->PumpMessages()) m_windowClosed = true;
@@ -302,6 +305,9 @@ void PlayerSession::Play(DecodeThread& decoder) {
             firstIndex = -1;
             clockStarted = false;
         }
+        // After a seek or a reset the first picture of the new generation is
+        // shown even while paused.
+        if (m_paused && m_queue.Generation() != generation) showOne = true;
         if (m_paused && !showOne) {
             // The same picture again, for a setting, the overlay or a new window size.
             if (m_repaint && m_lastPicture.image) {
@@ -315,6 +321,8 @@ void PlayerSession::Play(DecodeThread& decoder) {
         const FrameQueue::PopResult popped = m_queue.Pop(&picture, std::chrono::milliseconds(20));
         if (popped == FrameQueue::PopResult::Finished) break;
         if (popped == FrameQueue::PopResult::Empty) continue;
+        // Converted before a seek flushed the queue: of the old position.
+        if (picture.generation != m_queue.Generation()) continue;
         if (picture.generation != generation) {
             // The first picture after a seek (or a reset): a new start for the clock.
             generation = picture.generation;
@@ -350,6 +358,11 @@ void PlayerSession::Play(DecodeThread& decoder) {
         // first presentation (the swap chain's first frame, the programs'
         // first use) takes longer than a frame, and the next pictures would
         // be late for it.
+        if (m_shown == 1 && !firstShownSaid) {
+            firstShownSaid = true;
+            Say("demo: first picture on screen %.2f s after start\n",
+                std::chrono::duration<double>(Clock::now() - m_startTime).count());
+        }
         if (!m_options.untimed && !clockStarted && m_shown > 0) {
             clockStarted = true;
             firstIndex = picture.index;
@@ -366,7 +379,6 @@ void PlayerSession::Play(DecodeThread& decoder) {
             firstIndex = -1;
             clockStarted = false;
         }
-        if (m_paused && m_queue.Generation() != generation) showOne = true;
         m_progress.Update(m_shown, Dropped(), (picture.index + 1) * frameSeconds, duration);
     }
     m_progress.Finish();
@@ -396,9 +408,10 @@ void PlayerSession::Seek(double seconds, DecodeThread& decoder) {
     const StreamFormat& format = m_source->Format();
     const double rate = static_cast<double>(format.rateNumerator) / format.rateDenominator;
     int64_t target = std::max<int64_t>(0, m_lastShownIndex + static_cast<int64_t>(seconds * rate + (seconds < 0 ? -0.5 : 0.5)));
-    const int64_t last = format.frameCount > 0 ? format.frameCount - 1
-                         : m_options.input.empty() ? PlayerOptions::kPatternFrames - 1
-                                                   : -1;
+    const int64_t last = format.frameCount > 0       ? format.frameCount - 1
+                         : m_options.input.empty()   ? PlayerOptions::kPatternFrames - 1
+                         : m_options.duration > 0    ? static_cast<int64_t>(m_options.duration * rate) - 1
+                                                     : -1;
     if (last >= 0) target = std::min(target, last);
     decoder.SeekTo(target);
     // A decoder waiting for room in the queue goes on at once.
@@ -614,7 +627,7 @@ bool PlayerSession::CheckBeforeWindow() {
 }
 
 int PlayerSession::Run() {
-    const auto startTime = Clock::now();
+    const auto startTime = m_startTime;
     bool ok = CheckBeforeWindow();
     if (ok) {
         Say("demo: playing %s\n", m_source->Format().description.c_str());

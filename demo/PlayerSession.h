@@ -104,6 +104,7 @@ private:
     bool m_quit = false;
     std::string m_failure;
 
+    std::chrono::steady_clock::time_point m_startTime = std::chrono::steady_clock::now();
     StreamColour m_colour;
     Picture m_lastPicture;
     bool m_paused = false;

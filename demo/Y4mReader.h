@@ -37,6 +37,10 @@ public:
     size_t HeaderBytes() const { return m_headerBytes; }
     // The next frame read is frame `index` (after the source was moved there).
     void SetNextFrame(int64_t index) { m_framesRead = index; }
+    // Skips what is left of a stream that was cut off up to the stream
+    // header that starts it again (a decoder restarted at a new position);
+    // the header must give the same picture layout. On failure Error() says why.
+    bool SkipToNextStream();
 
 private:
     // Reads up to and without the next '\n'. False at the end of the stream

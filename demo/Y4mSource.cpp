@@ -1,6 +1,11 @@
 #include "demo/Y4mSource.h"
 
+#include <windows.h>
+
+#include <cstdio>
 #include <numeric>
+
+#include "demo/WideText.h"
 
 namespace OrvaDemo {
 
@@ -15,6 +20,21 @@ Y4mSource::Y4mSource(std::string path, std::string name)
 // Frames as ffmpeg writes them, each behind a plain "FRAME\n": a seek lands
 // on frame boundaries only then, and the frame header read there says so if not.
 bool Y4mSource::Seek(int64_t index) {
+    if (!m_file.CanSeek()) {
+        if (m_seekRequest.empty()) return false;
+        // Written whole, then renamed: the producer never reads half a request.
+        const std::string partial = m_seekRequest + ".new";
+        FILE* request = WideText::Open(partial, L"wb");
+        if (!request) return false;
+        fprintf(request, "%.3f\n", static_cast<double>(index) * m_format.rateDenominator / m_format.rateNumerator);
+        fclose(request);
+        if (!MoveFileExW(WideText::FromUtf8(partial).c_str(), WideText::FromUtf8(m_seekRequest).c_str(),
+                         MOVEFILE_REPLACE_EXISTING))
+            return false;
+        m_restarting = true;
+        m_reader.SetNextFrame(index);
+        return true;
+    }
     const int64_t stride = 6 + static_cast<int64_t>(m_reader.Info().FrameBytes());
     if (!m_file.SeekTo(static_cast<int64_t>(m_reader.HeaderBytes()) + stride * index)) return false;
     m_reader.SetNextFrame(index);
@@ -78,6 +98,13 @@ bool Y4mSource::Open() {
 }
 
 VideoSource::Result Y4mSource::Read(int64_t index, HostVideoFrame** frame) {
+    if (m_restarting) {
+        m_restarting = false;
+        if (!m_reader.SkipToNextStream()) {
+            m_error = m_name + ": " + m_reader.Error();
+            return Result::Error;
+        }
+    }
     PlaneTargets planes;
     HostVideoFrame* made = MakeFrame(&planes);
     Y4mFrameInfo frameInfo;

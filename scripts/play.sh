@@ -14,7 +14,8 @@ cd "$(dirname "$0")/.."
 # The player's options that take a value, to tell the file name from them.
 with_value=" --mode --rotate --brightness --contrast --saturation --tint --size --frames --capture --reference
   --log-level --reset-at --matrix --range --chroma-location --transfer --hdr10-metadata --shot-folder --name
-  --duration "
+  --duration --seek-request "
+with_value=" $(echo $with_value) "  # one blank between names
 name=""
 viewer_args=()
 help=0
@@ -50,7 +51,7 @@ if [ "$help" = 1 ] || [ -z "$name" ]; then
   orva_player_build >/dev/null
   # The player's own list, without --input (this script gives it).
   (cd "$BUILD_DIR/bin" && "$WINE" OrvaDemo.exe --help) |
-    sed -e '/^  --input /,/^                         without it/d' -e 's/^usage: OrvaDemo \[options\]/options (before or after FILE):/'
+    sed -e '/^  --input /,/^                         without it/d' -e '/^  --seek-request /,/^                         FILE for/d' -e 's/^usage: OrvaDemo \[options\]/options (before or after FILE):/'
   exit 0
 fi
 
@@ -122,21 +123,45 @@ source scripts/player-run.sh
 orva_player_prepare
 ORVA_PLAYER=1
 source scripts/prepare-build.sh
+orva_player_stop_in_background
 orva_player_build
 
 # Interlaced frames that need a new layout are converted field by field;
-# -strict -1 lets the YUV4MPEG2 writer take 10-bit samples. ffmpeg's
-# complaints that the pipe closed (the player stopped early: --frames, q)
-# are left out.
+# -strict -1 lets the YUV4MPEG2 writer take 10-bit samples.
 filter=()
 [ "$out" != "$pix_fmt" ] && filter=(-vf scale=interl=-1)
 ffmpeg_log=$(mktemp)
+# The player asks for a new position by writing its seconds to this file:
+# the decoder starts again there, behind a new stream header.
+seek_request=$(mktemp -u)
+ORVA_ARGS+=(--seek-request "$seek_request")
+decode() {
+  local start="" child status=0
+  while :; do
+    ffmpeg -nostdin -v error ${start:+-ss "$start"} -i "$input" -map 0:v:0 "${filter[@]}" -pix_fmt "$out" \
+      -strict -1 -f yuv4mpegpipe - 2>>"$ffmpeg_log" &
+    child=$!
+    while kill -0 "$child" 2>/dev/null && [ ! -s "$seek_request" ]; do sleep 0.05; done
+    if [ -s "$seek_request" ]; then
+      start=$(head -n 1 "$seek_request")
+      rm -f "$seek_request"
+      kill "$child" 2>/dev/null || true
+      wait "$child" 2>/dev/null || true
+      continue
+    fi
+    wait "$child" || status=$?
+    return "$status"
+  done
+}
 set +e
-ffmpeg -nostdin -v error -i "$input" -map 0:v:0 "${filter[@]}" -pix_fmt "$out" -strict -1 \
-  -f yuv4mpegpipe - 2>"$ffmpeg_log" | orva_player_run
+decode | orva_player_run
 statuses=("${PIPESTATUS[@]}")
 set -e
-ffmpeg_errors=$(grep -v -e "Broken pipe" -e "^Error writing trailer" -e "^Error closing file" "$ffmpeg_log" || true)
+rm -f "$seek_request" "$seek_request.new"
+# ffmpeg's complaints that the pipe closed (the player stopped early:
+# --frames, q) are left out.
+ffmpeg_errors=$(grep -v -e "Broken pipe" -e "^Error writing trailer" -e "^Error closing file" -e "received signal 15" \
+                 "$ffmpeg_log" || true)
 rm -f "$ffmpeg_log"
 player_status=${statuses[1]}
 # ffmpeg ended by a signal other than the closed pipe, or with errors of its

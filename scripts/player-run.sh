@@ -43,6 +43,13 @@ orva_player_prepare() {
   fi
 }
 
+# Called once the Wine session is up: the session is stopped after the
+# player in the background (the server and Xvfb take about a second to
+# end), so the shell returns as soon as the player has.
+orva_player_stop_in_background() {
+  trap 'orva_session_stop </dev/null >/dev/null 2>&1 &' EXIT
+}
+
 # Builds the player; a build with nothing to do prints nothing.
 orva_player_build() {
   local log status=0

@@ -15,8 +15,11 @@ client area pixel for pixel. Paused, the screen holds still; then:
   right  a seek is made (the pattern can seek);
   q      the player ends at once with status 0.
 Then, on standard input (which cannot seek), the arrows say so once and Esc
-ends the player with status 0."""
+ends the player with status 0. Last, a ten-second file through play.sh:
+right restarts the decoder five seconds on, so the player reaches the end
+with about five seconds' frames fewer than the file holds."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -55,10 +58,12 @@ def main():
     env = wine_env(bin_dir)
     failures = []
 
-    def check(condition, what):
+    def check(condition, what, detail=""):
         print(("ok: " if condition else "FAILED: ") + what)
         if not condition:
             failures.append(what)
+            if detail:
+                print(detail[-2500:])
         return condition
 
     with tempfile.TemporaryDirectory() as folder:
@@ -182,6 +187,40 @@ def main():
         finally:
             if player.poll() is None:
                 player.kill()
+
+        # play.sh: a seek restarts ffmpeg at the new position.
+        clip = Path(folder) / "ten.mkv"
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc2=size=320x180:rate=30", "-t", "10", "-c:v", "ffv1", str(clip)], check=True,
+                       timeout=60)
+        play_env = dict(env)
+        play_env["BUILD_DIR"] = str(bin_dir.parent)
+        play_env.pop("ORVA_HEADLESS", None)
+        name = f"play check {os.getpid()}"
+        root = Path(__file__).resolve().parents[2]
+        log_path = Path(folder) / "play.log"
+        with open(log_path, "wb") as log:
+            play = subprocess.Popen(["bash", str(root / "scripts" / "play.sh"), str(clip), "--size", "320x180",
+                                     "--name", name], env=play_env, cwd=folder, stdin=subprocess.DEVNULL,
+                                    stdout=log, stderr=subprocess.STDOUT)
+        try:
+            window = find_window(f"{name} - Orva video player", env)
+            time.sleep(1.0)
+            key(window, "Right", env)
+            check(wait_for(output, r"demo: seek to 00:0[5-7]\.\d") is not None, "right seeks the file through play.sh")
+            try:
+                status = play.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                status = None
+            text = output()
+            counts = re.search(r"demo: (\d+) frames shown, (\d+) dropped", text)
+            total = int(counts[1]) + int(counts[2]) if counts else None
+            check(status == 0 and total is not None and 120 <= total <= 250,
+                  f"the decoder went on from the new position: {total} of the file's 300 frames reached the player"
+                  f" (status {status})", text)
+        finally:
+            if play.poll() is None:
+                play.kill()
     return 1 if failures else 0
 
 
