@@ -34,5 +34,12 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     OrvaDemo::PlayerSession session(options);
-    return session.Run();
+    const int status = session.Run();
+    // Run has released every module object and said its verdict. What is
+    // left (the window, Wine's and the GPU driver's process teardown) takes
+    // about two seconds under Wine and would only keep the viewer waiting.
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
 }
