@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo/WideText.h"
+
 namespace OrvaDemo {
 
 namespace {
@@ -21,7 +23,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 }  // namespace
 
 bool BmpFile::WriteBytes(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
-    FILE* file = fopen(path.c_str(), "wb");
+    FILE* file = WideText::Open(path, L"wb");
     if (!file) {
         *error = "cannot create " + path + ": " + (errno == ENOENT ? "its folder does not exist" : strerror(errno));
         return false;
@@ -31,7 +33,7 @@ bool BmpFile::WriteBytes(const std::string& path, const uint8_t* data, size_t si
     const bool closed = fclose(file) == 0;
     if (written != size || !closed) {
         *error = "writing " + path + " failed: " + strerror(writeError ? writeError : errno);
-        remove(path.c_str());
+        _wremove(WideText::FromUtf8(path).c_str());
         return false;
     }
     return true;

@@ -28,6 +28,15 @@ void DecodeThread::Join() {
 
 void DecodeThread::Run() {
     for (int64_t index = 0; m_maxFrames == 0 || index < m_maxFrames; ++index) {
+        const int64_t seekTo = m_seekTo.exchange(-1);
+        if (seekTo >= 0) {
+            std::lock_guard<std::mutex> lock(m_conversionLock);
+            if (m_source.Seek(seekTo)) {
+                index = seekTo;
+                // Pictures of the old position still queued or converting are dropped.
+                m_queue.Flush();
+            }
+        }
         HostVideoFrame* raw = nullptr;
         VideoSource::Result read;
         try {

@@ -32,6 +32,9 @@ public:
     // After Join: frames read from the source, and why decoding stopped
     // early (empty when the source simply ended).
     int64_t FramesRead() const { return m_framesRead.load(); }
+    // The next frame read is `index`; the queue is flushed of everything
+    // converted before. Only for a source that CanSeek.
+    void SeekTo(int64_t index) { m_seekTo.store(index); }
     const std::string& Failure() const { return m_failure; }
 
 private:
@@ -44,6 +47,7 @@ private:
     std::mutex m_conversionLock;
     std::thread m_thread;
     std::atomic<int64_t> m_framesRead{0};
+    std::atomic<int64_t> m_seekTo{-1};
     std::string m_failure;
 };
 

@@ -20,6 +20,10 @@ public:
     bool Open(const std::string& path, std::string* error);
 
     size_t Read(void* buffer, size_t size) override;
+    // A regular file can be read from any position; a pipe cannot.
+    bool CanSeek() const;
+    int64_t Size() const;
+    bool SeekTo(int64_t offset);
     bool Failed() const override { return m_file && ferror(m_file) != 0; }
 
 private:

@@ -8,6 +8,9 @@ PatternSource::PatternSource(int width, int height) : m_pattern(width, height) {
     m_format.width = width;
     m_format.height = height;
     m_format.avFormat = OrvaMediaAPI::AV_FRAME_FORMAT_YUV420P;
+    // Drawn as BT.601 limited-range codes with centred chroma (what the
+    // reference picture converts back).
+    m_format.colourTags = {ColourMatrix::Bt601, ColourRange::Limited, ChromaSiting::Center, ColourTransfer::Sdr};
     m_format.description =
         "built-in test pattern, " + std::to_string(width) + " x " + std::to_string(height) + ", YUV 4:2:0, 30 frames/s";
 }

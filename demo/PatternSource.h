@@ -14,6 +14,9 @@ public:
     const StreamFormat& Format() const override { return m_format; }
     Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) override;
     const std::string& Error() const override { return m_error; }
+    // Every frame is drawn from its number alone.
+    bool Seek(int64_t) override { return true; }
+    bool CanSeek() const override { return true; }
 
 private:
     YuvTestPattern m_pattern;

@@ -2,8 +2,11 @@
 
 #include <d3d11.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -13,6 +16,9 @@
 #include "demo/ConsoleLogger.h"
 #include "demo/DecodeThread.h"
 #include "demo/PatternSource.h"
+#include "demo/PngFile.h"
+#include "demo/TextOverlay.h"
+#include "demo/WideText.h"
 #include "demo/ResultText.h"
 #include "demo/Say.h"
 #include "demo/StreamMediaType.h"
@@ -44,7 +50,9 @@ constexpr size_t kQueuedPictures = 4;
 
 std::unique_ptr<VideoSource> MakeSource(const PlayerOptions& options) {
     if (options.input.empty()) return std::make_unique<PatternSource>(options.width, options.height);
-    return std::make_unique<Y4mSource>(options.input);
+    auto source = std::make_unique<Y4mSource>(options.input, options.name);
+    if (options.input == "-" && !options.seekRequest.empty()) source->SetSeekRequestFile(options.seekRequest);
+    return source;
 }
 
 }  // namespace
@@ -52,7 +60,6 @@ std::unique_ptr<VideoSource> MakeSource(const PlayerOptions& options) {
 PlayerSession::PlayerSession(const PlayerOptions& options)
     : m_options(options),
       m_source(MakeSource(options)),
-      m_window(options.width, options.height, L"Orva video player"),
       m_logger(ConsoleLogger::Create(static_cast<uint32_t>(options.logLevel))),
       m_queue(options.untimed ? 2 : kQueuedPictures) {
     OrvaPlayer::Common::CreateAttributes(m_attributes.GetAddressOf());
@@ -72,6 +79,11 @@ void PlayerSession::ReleaseModuleObjects() {
     if (m_device)
         m_device->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device), reinterpret_cast<void**>(d3d.GetAddressOf()));
     m_queue.Flush();
+    m_lastPicture = Picture();
+    m_composed = nullptr;
+    m_overlay = nullptr;
+    m_compositor = nullptr;
+    m_imageFactory = nullptr;
     m_processer = nullptr;
     m_adjust = nullptr;
     m_layer = nullptr;
@@ -101,7 +113,7 @@ bool PlayerSession::Check(int32_t result, const char* what) {
 bool PlayerSession::CreateModuleObjects() {
     m_factory = Orva_GetVideoDeviceFactory();
     if (!m_factory) return Fail("the module gave no video device factory");
-    if (!Check(m_factory->CreateVideoDevice(m_window.Handle64(), m_attributes.Get(), m_device.GetAddressOf()),
+    if (!Check(m_factory->CreateVideoDevice(m_window->Handle64(), m_attributes.Get(), m_device.GetAddressOf()),
                "creating the video device"))
         return false;
     BSTR description = nullptr;
@@ -134,16 +146,27 @@ bool PlayerSession::CreateModuleObjects() {
     if (!Check(m_factory->CreateVideoFrameProcesser(m_device.Get(), m_attributes.Get(), m_processer.GetAddressOf()),
                "creating the video frame processer"))
         return false;
+    // The statistics box and notices: pictures the host draws, blended in
+    // by the module's compositor.
+    if (!Check(m_factory->CreateImageFactory(m_device.Get(), m_attributes.Get(), m_imageFactory.GetAddressOf()),
+               "creating the image factory"))
+        return false;
+    if (!Check(m_factory->CreateImageCompositor(m_device.Get(), m_attributes.Get(), m_compositor.GetAddressOf()),
+               "creating the image compositor"))
+        return false;
     if (m_options.hdr10) {
         if (!(m_device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED))
             Say("demo: note: the display is not in HDR10 mode; the module will say so and go on in 8-bit\n");
         Check(m_chain->EnableHdr10Output(true), "asking for HDR10 output");
+        // The stream's own mastering display and light levels go to the display.
+        if (m_colour.IsHdr10() && m_options.hdr10MetaData.valid)
+            Check(m_chain->SetHdr10Metadata(&m_options.hdr10MetaData), "handing the stream's HDR10 metadata over");
     }
     return true;
 }
 
 bool PlayerSession::SetMediaType(const StreamFormat& format) {
-    ComPtr<HostMediaType> type = ComPtr<HostMediaType>::Attach(StreamMediaType::Create(format));
+    ComPtr<HostMediaType> type = ComPtr<HostMediaType>::Attach(StreamMediaType::Create(format, m_colour));
     return Check(m_processer->SetSourceMediaType(type.Get()), "setting the stream's media type");
 }
 
@@ -160,8 +183,11 @@ void PlayerSession::ApplySettings() {
 
 void PlayerSession::ReportWindow() {
     RECT client = {};
-    GetClientRect(m_window.Handle(), &client);
-    Say("demo: window client area %ld x %ld\n", client.right, client.bottom);
+    GetClientRect(m_window->Handle(), &client);
+    POINT origin = {0, 0};
+    ClientToScreen(m_window->Handle(), &origin);
+    Say("demo: window client area %ld x %ld at %ld, %ld on the screen\n", client.right, client.bottom, origin.x,
+        origin.y);
     if (client.right != m_options.width || client.bottom != m_options.height)
         // The screen clips a large window; the window manager widens a narrow one.
         Say("demo: note: %d x %d was asked for; the window got %ld x %ld on a %d x %d screen\n", m_options.width,
@@ -183,9 +209,13 @@ bool PlayerSession::ResetDevice(DecodeThread& decoder) {
     std::lock_guard<std::mutex> lock(decoder.ConversionLock());
     ++m_resets;
     m_pictureOnDevice = false;
-    IVideoDeviceEventCallback* dependants[] = {m_chain.Get(), m_layer.Get(), m_processer.Get()};
+    IVideoDeviceEventCallback* dependants[] = {m_chain.Get(), m_layer.Get(), m_processer.Get(), m_imageFactory.Get(),
+                                               m_compositor.Get()};
     for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceLost();
     m_dropped += static_cast<int64_t>(m_queue.Flush());
+    m_lastPicture = Picture();
+    m_composed = nullptr;
+    m_overlay = nullptr;
     if (!Check(m_device->ResetDevice(), "resetting the video device")) return false;
     for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceReset();
     Say("demo: the video device was reset\n");
@@ -199,7 +229,7 @@ bool PlayerSession::DropAndReset(DecodeThread& decoder) {
 }
 
 bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
-    ComPtr<ImageFrameSource> source = ComPtr<ImageFrameSource>::Attach(ImageFrameSource::Create(picture.image.Get()));
+    ComPtr<ImageFrameSource> source = ComPtr<ImageFrameSource>::Attach(ImageFrameSource::Create(Compose(picture)));
     if (!Check(m_presenter->SetInputFrame(source.Get(), 0), "handing the picture to the presenter")) return false;
     ComPtr<ICanvas> canvas;
     int32_t result = m_chain->BeginPresent(canvas.GetAddressOf());
@@ -210,13 +240,25 @@ bool PlayerSession::Show(const Picture& picture, DecodeThread& decoder) {
     if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return DropAndReset(decoder);
     if (!Check(result, "starting a presentation")) return false;
     ClearBars(canvas.Get());
+    const auto paintStart = Clock::now();
     result = m_layer->Paint(canvas.Get());
+    const auto presentStart = Clock::now();
     // An HDR10 picture on an SDR canvas is still drawn; the module says so in its log.
     if (result < 0 && result != ERR_FORMAT_MISMATCH_10BIT) return Check(result, "painting");
     result = m_chain->EndPresent(canvas.Get());
+    const auto presentEnd = Clock::now();
+    auto smooth = [](double* average, Clock::duration took) {
+        const double ms = std::chrono::duration<double, std::milli>(took).count();
+        *average = *average == 0 ? ms : *average * 0.9 + ms * 0.1;
+    };
+    smooth(&m_paintMs, presentStart - paintStart);
+    smooth(&m_presentMs, presentEnd - presentStart);
     if (result == ERR_DEVICE_LOST || result == ERR_DEVICE_REMOVED) return DropAndReset(decoder);
     if (!Check(result, "presenting")) return false;
-    ++m_shown;
+    if (&picture != &m_lastPicture) {
+        ++m_shown;
+        m_lastPicture = picture;
+    }
     m_lastShownIndex = picture.index;
     m_pictureOnDevice = true;
     return true;
@@ -232,49 +274,95 @@ void PlayerSession::Play(DecodeThread& decoder) {
     const StreamFormat& format = m_source->Format();
     const double frameSeconds = static_cast<double>(format.rateDenominator) / format.rateNumerator;
     const auto frameDuration = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frameSeconds));
+    const double duration = m_options.duration > 0 ? m_options.duration : format.frameCount * frameSeconds;
     Clock::time_point start;
     int64_t firstIndex = -1;
     auto due = [&](int64_t index) { return start + frameDuration * (index - firstIndex); };
     bool resetDone = false;
     bool clockStarted = false;
     int resetsSeen = 0;
+    uint64_t generation = m_queue.Generation();
+    // A seek while paused shows the first picture of the new place.
+    bool showOne = false;
+    bool firstShownSaid = false;
+
+    auto pump = [&] {
+        if (!m_window->PumpMessages()) m_windowClosed = true;
+        PlayerKey key;
+        while (!m_windowClosed && m_window->NextKey(&key)) HandleKey(key, decoder);
+        if (!m_notice.empty() && Clock::now() >= m_noticeUntil) {
+            m_notice.clear();
+            m_repaint = true;
+        }
+        if (m_showStatistics && Clock::now() >= m_statisticsDue) m_repaint = m_paused || m_repaint;
+        return !m_windowClosed && !m_quit;
+    };
 
     for (;;) {
-        m_window.PumpMessages();
-        if (!IsWindow(m_window.Handle())) {
-            m_windowClosed = true;
-            break;
+        if (!pump()) break;
+        if (m_restartClock) {
+            m_restartClock = false;
+            firstIndex = -1;
+            clockStarted = false;
+        }
+        // After a seek or a reset the first picture of the new generation is
+        // shown even while paused.
+        if (m_paused && m_queue.Generation() != generation) showOne = true;
+        if (m_paused && !showOne) {
+            // The same picture again, for a setting, the overlay or a new window size.
+            if (m_repaint && m_lastPicture.image) {
+                m_repaint = false;
+                if (!Show(m_lastPicture, decoder)) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
         }
         Picture picture;
         const FrameQueue::PopResult popped = m_queue.Pop(&picture, std::chrono::milliseconds(20));
         if (popped == FrameQueue::PopResult::Finished) break;
         if (popped == FrameQueue::PopResult::Empty) continue;
-        if (!m_options.untimed) {
+        // Converted before a seek flushed the queue: of the old position.
+        if (picture.generation != m_queue.Generation()) continue;
+        if (picture.generation != generation) {
+            // The first picture after a seek (or a reset): a new start for the clock.
+            generation = picture.generation;
+            firstIndex = -1;
+            clockStarted = false;
+        }
+        if (!m_options.untimed && !showOne) {
             if (firstIndex < 0) {
                 firstIndex = picture.index;
                 start = Clock::now();
             }
             // Late: when the next picture is already due, this one is not shown.
             int64_t next = 0;
-            while (m_queue.PeekIndex(&next) && due(next) <= Clock::now()) {
+            while (m_queue.PeekIndex(&next) && next > picture.index && due(next) <= Clock::now()) {
                 Picture newer;
                 if (m_queue.Pop(&newer, std::chrono::milliseconds(0)) != FrameQueue::PopResult::Picture) break;
                 ++m_dropped;
                 picture = std::move(newer);
             }
-            while (Clock::now() < due(picture.index) && !m_windowClosed) {
+            while (Clock::now() < due(picture.index) && !m_paused && !m_restartClock) {
                 std::this_thread::sleep_until(
                     std::min(due(picture.index), Clock::now() + std::chrono::milliseconds(10)));
-                m_window.PumpMessages();
-                m_windowClosed = !IsWindow(m_window.Handle());
+                if (!pump()) break;
             }
-            if (m_windowClosed) break;
+            if (m_windowClosed || m_quit) break;
+            // Paused or moved while it waited: the picture is shown all the same
+            // (it is the one on screen when paused).
         }
+        showOne = false;
+        m_repaint = false;
         if (!Show(picture, decoder)) break;
         // The stream's clock starts once its first picture is on screen: the
         // first presentation (the swap chain's first frame, the programs'
         // first use) takes longer than a frame, and the next pictures would
         // be late for it.
+        if (m_shown == 1 && !firstShownSaid) {
+            firstShownSaid = true;
+            Say("demo: first picture on screen %.2f s after start\n",
+                std::chrono::duration<double>(Clock::now() - m_startTime).count());
+        }
         if (!m_options.untimed && !clockStarted && m_shown > 0) {
             clockStarted = true;
             firstIndex = picture.index;
@@ -291,12 +379,181 @@ void PlayerSession::Play(DecodeThread& decoder) {
             firstIndex = -1;
             clockStarted = false;
         }
-        m_progress.Update(m_shown, Dropped(), (picture.index + 1) * frameSeconds);
+        m_progress.Update(m_shown, Dropped(), (picture.index + 1) * frameSeconds, duration);
     }
     m_progress.Finish();
 }
 
-bool PlayerSession::Capture() {
+void PlayerSession::Notify(const std::string& text) {
+    Say("demo: %s\n", text.c_str());
+    m_notice = text;
+    m_noticeUntil = Clock::now() + std::chrono::milliseconds(1500);
+    m_repaint = true;
+}
+
+void PlayerSession::Adjust(const char* what, int* value, int step) {
+    *value = std::max(-100, std::min(100, *value + step));
+    if (what[0] == 'c') m_adjust->SetContrast(*value);
+    if (what[0] == 'b') m_adjust->SetBrightness(*value);
+    if (what[0] == 's') m_adjust->SetSaturation(*value);
+    Notify(std::string(what) + " " + std::to_string(*value));
+}
+
+void PlayerSession::Seek(double seconds, DecodeThread& decoder) {
+    if (!m_source->CanSeek()) {
+        if (!m_seekRefusalSaid) Notify("this input cannot seek (it comes through a pipe)");
+        m_seekRefusalSaid = true;
+        return;
+    }
+    const StreamFormat& format = m_source->Format();
+    const double rate = static_cast<double>(format.rateNumerator) / format.rateDenominator;
+    int64_t target = std::max<int64_t>(0, m_lastShownIndex + static_cast<int64_t>(seconds * rate + (seconds < 0 ? -0.5 : 0.5)));
+    const int64_t last = format.frameCount > 0       ? format.frameCount - 1
+                         : m_options.input.empty()   ? PlayerOptions::kPatternFrames - 1
+                         : m_options.duration > 0    ? static_cast<int64_t>(m_options.duration * rate) - 1
+                                                     : -1;
+    if (last >= 0) target = std::min(target, last);
+    decoder.SeekTo(target);
+    // A decoder waiting for room in the queue goes on at once.
+    m_dropped += static_cast<int64_t>(m_queue.Flush());
+    m_restartClock = true;
+    const double position = target / rate;
+    char text[64];
+    snprintf(text, sizeof text, "seek to %02d:%04.1f", static_cast<int>(position / 60),
+             position - 60 * static_cast<int>(position / 60));
+    Notify(text);
+}
+
+void PlayerSession::HandleKey(PlayerKey key, DecodeThread& decoder) {
+    switch (key) {
+        case PlayerKey::Pause:
+            m_paused = !m_paused;
+            m_restartClock = true;
+            Notify(m_paused ? "paused" : "playing");
+            break;
+        case PlayerKey::Quit: m_quit = true; break;
+        case PlayerKey::FullScreen:
+            m_window->ToggleFullScreen();
+            Notify(m_window->IsFullScreen() ? "full screen" : "window");
+            break;
+        case PlayerKey::Screenshot: {
+            if (!m_lastPicture.image) break;
+            const std::string folder = m_options.shotFolder.empty() ? "." : m_options.shotFolder;
+            char name[32];
+            snprintf(name, sizeof name, "orva-shot-%03d.png", ++m_shots);
+            const std::string path = folder + "\\" + name;
+            if (Capture(path)) {
+                Notify("screenshot saved as " + path);
+            } else {
+                Notify("the screenshot was not saved: " + m_failure);
+                m_failure.clear();
+            }
+            break;
+        }
+        case PlayerKey::Statistics:
+            m_showStatistics = !m_showStatistics;
+            m_repaint = true;
+            break;
+        case PlayerKey::SeekBack: Seek(-5, decoder); break;
+        case PlayerKey::SeekForward: Seek(5, decoder); break;
+        case PlayerKey::ContrastDown: Adjust("contrast", &m_options.contrast, -10); break;
+        case PlayerKey::ContrastUp: Adjust("contrast", &m_options.contrast, 10); break;
+        case PlayerKey::BrightnessDown: Adjust("brightness", &m_options.brightness, -10); break;
+        case PlayerKey::BrightnessUp: Adjust("brightness", &m_options.brightness, 10); break;
+        case PlayerKey::SaturationDown: Adjust("saturation", &m_options.saturation, -10); break;
+        case PlayerKey::SaturationUp: Adjust("saturation", &m_options.saturation, 10); break;
+    }
+}
+
+std::vector<std::wstring> PlayerSession::OverlayLines() {
+    // The figures change every frame: they are taken again twice a second.
+    if (m_showStatistics && (m_statisticsLines.empty() || Clock::now() >= m_statisticsDue)) {
+        const StreamFormat& format = m_source->Format();
+        wchar_t text[160];
+        m_statisticsLines.clear();
+        swprintf(text, 160, L"%d x %d, %.3f frames/s", format.width, format.height,
+                 static_cast<double>(format.rateNumerator) / format.rateDenominator);
+        m_statisticsLines.push_back(text);
+        m_statisticsLines.push_back(WideText::FromUtf8(m_colour.Line()));
+        swprintf(text, 160, L"shown %lld, dropped %lld", static_cast<long long>(m_shown),
+                 static_cast<long long>(Dropped()));
+        m_statisticsLines.push_back(text);
+        swprintf(text, 160, L"paint %.1f ms, present %.1f ms per frame", m_paintMs, m_presentMs);
+        m_statisticsLines.push_back(text);
+        m_statisticsDue = Clock::now() + std::chrono::milliseconds(500);
+    }
+    std::vector<std::wstring> lines;
+    if (m_showStatistics) lines = m_statisticsLines;
+    if (!m_notice.empty()) lines.push_back(WideText::FromUtf8(m_notice));
+    return lines;
+}
+
+bool PlayerSession::UpdateOverlay() {
+    const SIZE size = m_lastPicture.image ? m_lastPicture.image->GetSize() : SIZE{m_options.width, m_options.height};
+    const int textHeight = std::max(12, static_cast<int>(size.cy / 30));
+    std::vector<std::wstring> lines = OverlayLines();
+    if (m_overlay && lines == m_overlayLines && textHeight == m_overlayTextHeight) return true;
+    m_overlayLines = lines;
+    m_overlayTextHeight = textHeight;
+    m_overlay = nullptr;
+    if (lines.empty()) return false;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = TextOverlay::Render(lines, textHeight, &width, &height);
+    return m_imageFactory->CreateImageWithBits(pixels.data(), width, height, width * 4, true,
+                                               m_overlay.GetAddressOf()) >= 0;
+}
+
+IImageFrame* PlayerSession::Compose(const Picture& picture) {
+    if ((!m_showStatistics && m_notice.empty()) || !UpdateOverlay() || !m_overlay) return picture.image.Get();
+    // A copy of the picture (the picture itself may be shown again, without
+    // the box), kept for as long as the pictures keep their size and format.
+    ComPtr<ID3D11Texture2D> texture;
+    if (picture.image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf())) < 0)
+        return picture.image.Get();
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    const SIZE size = picture.image->GetSize();
+    ComPtr<ID3D11Texture2D> composedTexture;
+    D3D11_TEXTURE2D_DESC composedDesc = {};
+    if (m_composed &&
+        m_composed->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(composedTexture.GetAddressOf())) >= 0)
+        composedTexture->GetDesc(&composedDesc);
+    const SIZE composedSize = m_composed ? m_composed->GetSize() : SIZE{0, 0};
+    if (!composedTexture || composedDesc.Format != desc.Format || composedSize.cx != size.cx ||
+        composedSize.cy != size.cy) {
+        m_composed = nullptr;
+        composedTexture = nullptr;
+        if (m_imageFactory->CreateImage(size.cx, size.cy, m_composed.GetAddressOf(),
+                                        desc.Format == DXGI_FORMAT_R10G10B10A2_UNORM) < 0 ||
+            m_composed->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(composedTexture.GetAddressOf())) <
+                0)
+            return picture.image.Get();
+        composedTexture->GetDesc(&composedDesc);
+        if (composedDesc.Format != desc.Format) {
+            m_composed = nullptr;
+            return picture.image.Get();
+        }
+    }
+    ComPtr<ID3D11Device> device;
+    texture->GetDevice(device.GetAddressOf());
+    ComPtr<ID3D11DeviceContext> context;
+    device->GetImmediateContext(context.GetAddressOf());
+    ComPtr<ID3D10Multithread> lock;
+    context->QueryInterface(__uuidof(ID3D10Multithread), reinterpret_cast<void**>(lock.GetAddressOf()));
+    const D3D11_BOX box = {0, 0, 0, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1};
+    if (lock) lock->Enter();
+    context->CopySubresourceRegion(composedTexture.Get(), 0, 0, 0, 0, texture.Get(), 0, &box);
+    if (lock) lock->Leave();
+    const SIZE overlaySize = m_overlay->GetSize();
+    const int margin = std::max(4, static_cast<int>(size.cy / 40));
+    const RECT place = {margin, margin, margin + std::min<LONG>(overlaySize.cx, size.cx - margin),
+                        margin + std::min<LONG>(overlaySize.cy, size.cy - margin)};
+    const RECT part = {0, 0, place.right - place.left, place.bottom - place.top};
+    if (m_compositor->AlphaBlend(m_overlay.Get(), &part, m_composed.Get(), &place) < 0) return picture.image.Get();
+    return m_composed.Get();
+}
+
+bool PlayerSession::Capture(const std::string& path) {
     ComPtr<ICanvas> canvas;
     if (!Check(m_chain->BeginPresent(canvas.GetAddressOf()), "starting the capture's presentation")) return false;
     if (!canvas) return Fail("the window has no area to capture");
@@ -309,9 +566,12 @@ bool PlayerSession::Capture() {
     if (!Check(captured, "capturing the picture (GetCurrentImage)")) return false;
     Check(presented, "presenting the capture");
     std::string error;
-    if (!BmpFile::WriteBytes(m_options.capturePath, image->GetData(), image->GetSize(), &error))
-        return Fail("the capture was not saved: " + error);
-    Say("demo: captured %u bytes to %s\n", image->GetSize(), m_options.capturePath.c_str());
+    const bool png = path.size() >= 4 && (path.compare(path.size() - 4, 4, ".png") == 0 ||
+                                          path.compare(path.size() - 4, 4, ".PNG") == 0);
+    const bool written = png ? PngFile::WriteFromBmp(path, image->GetData(), image->GetSize(), &error)
+                             : BmpFile::WriteBytes(path, image->GetData(), image->GetSize(), &error);
+    if (!written) return Fail("the capture was not saved: " + error);
+    Say("demo: captured %u bytes to %s\n", image->GetSize(), path.c_str());
     return true;
 }
 
@@ -339,11 +599,49 @@ bool PlayerSession::WriteReference() {
     return true;
 }
 
+bool PlayerSession::CheckBeforeWindow() {
+    auto writable = [&](const std::string& path, const char* what) {
+        const std::wstring wide = WideText::FromUtf8(path);
+        const bool existed = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+        FILE* file = WideText::Open(path, L"ab");
+        if (!file) {
+            const int code = errno;
+            return Fail(std::string("cannot write ") + what + " " + path + ": " +
+                        (code == ENOENT ? "its folder does not exist" : strerror(code)));
+        }
+        fclose(file);
+        if (!existed) _wremove(wide.c_str());
+        return true;
+    };
+    if (!m_options.capturePath.empty() && !writable(m_options.capturePath, "the capture")) return false;
+    if (!m_options.referencePath.empty() && !writable(m_options.referencePath, "the reference")) return false;
+    if (!m_options.shotFolder.empty() &&
+        !writable(m_options.shotFolder + "\\orva-shot-check.tmp", "screenshots into the folder of"))
+        return false;
+    if (!m_source->Open()) return Fail(m_source->Error());
+    const StreamFormat& format = m_source->Format();
+    m_colour = StreamColour::Choose(m_options.colour, format.colourTags, format.width, format.height,
+                                    format.avFormat != AV_FRAME_FORMAT_YUV444P);
+    if (m_colour.IsHdr10() && m_options.hdr10MetaData.valid) m_source->SetHdr10MetaData(m_options.hdr10MetaData);
+    return true;
+}
+
 int PlayerSession::Run() {
-    const auto startTime = Clock::now();
-    ReportWindow();
-    bool ok = m_source->Open() || Fail(m_source->Error());
-    if (ok) Say("demo: playing %s\n", m_source->Format().description.c_str());
+    const auto startTime = m_startTime;
+    bool ok = CheckBeforeWindow();
+    if (ok) {
+        Say("demo: playing %s\n", m_source->Format().description.c_str());
+        Say("demo: %s\n", m_colour.Line().c_str());
+        std::string name = !m_options.name.empty() ? m_options.name
+                           : m_options.input.empty() ? std::string("test pattern")
+                           : m_options.input == "-"  ? std::string("standard input")
+                                                     : m_options.input;
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos && slash + 1 < name.size()) name = name.substr(slash + 1);
+        m_window = std::make_unique<PlayerWindow>(m_options.width, m_options.height,
+                                                  WideText::FromUtf8(name) + L" - Orva video player");
+        ReportWindow();
+    }
     ok = ok && CreateModuleObjects() && SetMediaType(m_source->Format());
     if (ok) {
         ApplySettings();
@@ -357,7 +655,8 @@ int PlayerSession::Run() {
         if (!decoder.Failure().empty()) Fail(decoder.Failure());
         ok = m_failure.empty();
         if (m_windowClosed) Say("demo: the window was closed\n");
-        if (m_shown == 0 && ok && !m_windowClosed)
+        if (m_quit) Say("demo: stopped by the viewer\n");
+        if (m_shown == 0 && ok && !m_windowClosed && !m_quit)
             Fail(decoder.FramesRead() == 0 ? "the stream holds no frame" : "no frame could be shown");
         // The last shown picture is captured even after a failure further on.
         if (m_shown > 0 && !m_windowClosed) {
@@ -365,7 +664,7 @@ int PlayerSession::Run() {
             if (!m_options.capturePath.empty() && !m_pictureOnDevice)
                 Fail("no picture was shown after the last device reset: there is none to capture");
             else if (!m_options.capturePath.empty())
-                Capture();
+                Capture(m_options.capturePath);
             if (!m_options.referencePath.empty()) WriteReference();
         }
     }

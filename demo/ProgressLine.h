@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace OrvaDemo {
 
@@ -11,8 +12,11 @@ class ProgressLine {
 public:
     ProgressLine();
 
-    // Shown and dropped frames so far, the picture's position in seconds.
-    void Update(int64_t shown, int64_t dropped, double position);
+    // Shown and dropped frames so far, the picture's position and the
+    // stream's duration in seconds (0: unknown).
+    void Update(int64_t shown, int64_t dropped, double position, double duration);
+    // "01:02.5"
+    static std::string Clock(double seconds);
     // Ends the rewritten line before the summary.
     void Finish();
     bool OnTerminal() const { return m_terminal; }

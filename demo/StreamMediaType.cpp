@@ -7,7 +7,7 @@ namespace OrvaDemo {
 using namespace OrvaMediaAPI;
 using OrvaPlayer::Host::HostMediaType;
 
-HostMediaType* StreamMediaType::Create(const StreamFormat& format) {
+HostMediaType* StreamMediaType::Create(const StreamFormat& format, const StreamColour& colour) {
     HostMediaType* type = HostMediaType::Create(MEDIASUBTYPE_YV12, OrvaPlayer::Host::VideoFormatBlock::VideoInfo2,
                                                 format.width, format.height);
     auto* info = reinterpret_cast<VIDEOINFOHEADER2*>(type->FormatBlock().data());
@@ -16,6 +16,7 @@ HostMediaType* StreamMediaType::Create(const StreamFormat& format) {
     info->AvgTimePerFrame = static_cast<int64_t>(10000000.0 * format.rateDenominator / format.rateNumerator + 0.5);
     // AMINTERLACE_IsInterlaced, AMINTERLACE_Field1First.
     info->dwInterlaceFlags = format.interlaced ? (0x1u | (format.topFieldFirst ? 0x4u : 0u)) : 0u;
+    info->dwControlFlags = colour.ControlFlags();
     info->dwPictAspectRatioX = format.aspectNumerator ? format.aspectNumerator : static_cast<uint32_t>(format.width);
     info->dwPictAspectRatioY = format.aspectNumerator ? format.aspectDenominator : static_cast<uint32_t>(format.height);
     const int bits = format.avFormat == AV_FRAME_FORMAT_YUV422P       ? 16

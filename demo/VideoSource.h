@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "demo/StreamColour.h"
 #include "demo/Y4mReader.h"
 #include "host/objects/HostVideoFrame.h"
 
@@ -22,6 +23,10 @@ struct StreamFormat {
     int32_t avFormat = 0;  // AV_FRAME_FORMAT_*
     bool interlaced = false;
     bool topFieldFirst = false;
+    // The stream's own colour tags (Unset where it says nothing).
+    ColourTags colourTags;
+    // Frames in the stream; 0 when unknown (a pipe).
+    int64_t frameCount = 0;
     std::string description;  // one line for the viewer
 };
 
@@ -36,6 +41,12 @@ public:
     // Frame `index` (0 for the first): *frame gets a new frame with one reference.
     virtual Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) = 0;
     virtual const std::string& Error() const = 0;
+    // Moves so that the next Read gives frame `index`; false (nothing moved)
+    // where the input cannot.
+    virtual bool Seek(int64_t /*index*/) { return false; }
+    virtual bool CanSeek() const { return false; }
+    // Every frame read from now on carries this HDR10 record.
+    void SetHdr10MetaData(const OrvaMediaAPI::Hdr10MetaData& metaData) { m_metaData = metaData; }
 
 protected:
     // A new frame of the stream's format and size, and where its planes are.
@@ -46,8 +57,12 @@ protected:
             planes->data[i] = frame->Plane(i);
             planes->pitch[i] = frame->Pitch(i);
         }
+        if (m_metaData.valid) frame->SetHdr10MetaData(m_metaData);
         return frame;
     }
+
+private:
+    OrvaMediaAPI::Hdr10MetaData m_metaData = {};
 };
 
 }  // namespace OrvaDemo

@@ -38,7 +38,7 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 bool LayoutOf(const std::string& colourSpace, Y4mLayout* layout) {
     // 420jpeg, 420paldv and 420mpeg2 differ only in where the chroma samples
-    // sit; the converter draws all of them as centred 4:2:0.
+    // sit (SitingOf).
     if (colourSpace == "420jpeg" || colourSpace == "420paldv" || colourSpace == "420mpeg2" || colourSpace == "420") {
         *layout = Y4mLayout::Yuv420;
     } else if (colourSpace == "422") {
@@ -51,6 +51,15 @@ bool LayoutOf(const std::string& colourSpace, Y4mLayout* layout) {
         return false;
     }
     return true;
+}
+
+ChromaSiting SitingOf(const std::string& colourSpace) {
+    if (colourSpace == "420jpeg") return ChromaSiting::Center;
+    if (colourSpace == "420mpeg2") return ChromaSiting::Left;
+    // PAL DV takes Cr on the top-left luma sample and Cb on the line below:
+    // top-left is the nearest the converter has.
+    if (colourSpace == "420paldv") return ChromaSiting::TopLeft;
+    return ChromaSiting::Unset;
 }
 
 }  // namespace
@@ -115,11 +124,14 @@ bool Y4mHeader::ParseStream(const std::string& line, Y4mStreamInfo* info, std::s
                     return false;
                 }
                 result.colourSpace = value;
+                result.tags.siting = SitingOf(value);
                 break;
             case 'X':
                 // Extensions; only the colour range matters to the picture.
                 if (value == "COLORRANGE=FULL") result.fullRange = true;
                 if (value == "COLORRANGE=LIMITED") result.fullRange = false;
+                if (value == "COLORRANGE=FULL" || value == "COLORRANGE=LIMITED")
+                    result.tags.range = result.fullRange ? ColourRange::Full : ColourRange::Limited;
                 break;
             default: break;  // unknown tags are ignored, as the format asks
         }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "demo/StreamColour.h"
+
 namespace OrvaDemo {
 
 enum class Y4mInterlacing { Progressive, TopFieldFirst, BottomFieldFirst, Mixed };
@@ -28,6 +30,9 @@ struct Y4mStreamInfo {
     Y4mLayout layout = Y4mLayout::Yuv420;
     std::string colourSpace = "420jpeg";  // as the header spells it, without the C
     bool fullRange = false;               // XCOLORRANGE=FULL
+    // What the header declares: siting from C420jpeg/C420mpeg2/C420paldv,
+    // range from XCOLORRANGE.
+    ColourTags tags;
 
     int BytesPerSample() const { return layout == Y4mLayout::Yuv420p10 ? 2 : 1; }
     int ChromaWidth() const;

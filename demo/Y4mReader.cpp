@@ -38,7 +38,38 @@ bool Y4mReader::ReadHeader() {
             m_error = "the stream header has no end of line";
         return false;
     }
+    m_headerBytes = line.size() + 1;
     return Y4mHeader::ParseStream(line, &m_info, &m_error);
+}
+
+bool Y4mReader::SkipToNextStream() {
+    static const char kStart[] = "YUV4MPEG2 ";
+    const size_t length = sizeof kStart - 1;
+    size_t matched = 0;
+    char c = 0;
+    while (matched < length && m_source.Read(&c, 1) == 1) {
+        if (c == kStart[matched])
+            ++matched;
+        else
+            matched = c == kStart[0] ? 1 : 0;
+    }
+    if (matched < length) {
+        m_error = "the stream ended before it started again at the new position";
+        return false;
+    }
+    std::string line;
+    bool sawAny = false;
+    if (!ReadLine(kMaxStreamHeader, &line, &sawAny)) {
+        m_error = "the restarted stream's header has no end of line";
+        return false;
+    }
+    Y4mStreamInfo info;
+    if (!Y4mHeader::ParseStream(kStart + line, &info, &m_error)) return false;
+    if (info.width != m_info.width || info.height != m_info.height || info.layout != m_info.layout) {
+        m_error = "the stream started again with another picture layout";
+        return false;
+    }
+    return true;
 }
 
 Y4mReader::Result Y4mReader::ReadFrame(const PlaneTargets& targets, Y4mFrameInfo* frame) {

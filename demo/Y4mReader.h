@@ -33,6 +33,14 @@ public:
     const std::string& Error() const { return m_error; }
     // Frames read completely so far.
     int64_t FramesRead() const { return m_framesRead; }
+    // Bytes of the stream header, its newline included.
+    size_t HeaderBytes() const { return m_headerBytes; }
+    // The next frame read is frame `index` (after the source was moved there).
+    void SetNextFrame(int64_t index) { m_framesRead = index; }
+    // Skips what is left of a stream that was cut off up to the stream
+    // header that starts it again (a decoder restarted at a new position);
+    // the header must give the same picture layout. On failure Error() says why.
+    bool SkipToNextStream();
 
 private:
     // Reads up to and without the next '\n'. False at the end of the stream
@@ -43,6 +51,7 @@ private:
     Y4mStreamInfo m_info;
     std::string m_error;
     int64_t m_framesRead = 0;
+    size_t m_headerBytes = 0;
 };
 
 }  // namespace OrvaDemo

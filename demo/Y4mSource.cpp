@@ -1,13 +1,45 @@
 #include "demo/Y4mSource.h"
 
+#include <windows.h>
+
+#include <cstdio>
 #include <numeric>
+
+#include "demo/WideText.h"
 
 namespace OrvaDemo {
 
 using namespace OrvaMediaAPI;
 using OrvaPlayer::Host::HostVideoFrame;
 
-Y4mSource::Y4mSource(std::string path) : m_path(std::move(path)), m_reader(m_file) {}
+Y4mSource::Y4mSource(std::string path, std::string name)
+    : m_path(std::move(path)), m_name(std::move(name)), m_reader(m_file) {
+    if (m_name.empty()) m_name = m_path == "-" ? "standard input" : m_path;
+}
+
+// Frames as ffmpeg writes them, each behind a plain "FRAME\n": a seek lands
+// on frame boundaries only then, and the frame header read there says so if not.
+bool Y4mSource::Seek(int64_t index) {
+    if (!m_file.CanSeek()) {
+        if (m_seekRequest.empty()) return false;
+        // Written whole, then renamed: the producer never reads half a request.
+        const std::string partial = m_seekRequest + ".new";
+        FILE* request = WideText::Open(partial, L"wb");
+        if (!request) return false;
+        fprintf(request, "%.3f\n", static_cast<double>(index) * m_format.rateDenominator / m_format.rateNumerator);
+        fclose(request);
+        if (!MoveFileExW(WideText::FromUtf8(partial).c_str(), WideText::FromUtf8(m_seekRequest).c_str(),
+                         MOVEFILE_REPLACE_EXISTING))
+            return false;
+        m_restarting = true;
+        m_reader.SetNextFrame(index);
+        return true;
+    }
+    const int64_t stride = 6 + static_cast<int64_t>(m_reader.Info().FrameBytes());
+    if (!m_file.SeekTo(static_cast<int64_t>(m_reader.HeaderBytes()) + stride * index)) return false;
+    m_reader.SetNextFrame(index);
+    return true;
+}
 
 void Y4mSource::DisplayAspect(int width, int height, uint32_t pixelNumerator, uint32_t pixelDenominator,
                               uint32_t* numerator, uint32_t* denominator) {
@@ -26,7 +58,7 @@ void Y4mSource::DisplayAspect(int width, int height, uint32_t pixelNumerator, ui
 
 bool Y4mSource::Open() {
     if (!m_file.Open(m_path, &m_error)) return false;
-    const std::string name = m_path == "-" ? "standard input" : m_path;
+    const std::string& name = m_name;
     if (!m_reader.ReadHeader()) {
         m_error = name + ": " + m_reader.Error();
         return false;
@@ -57,12 +89,22 @@ bool Y4mSource::Open() {
     if (m_format.aspectNumerator)
         m_format.description +=
             ", shown at " + std::to_string(m_format.aspectNumerator) + ":" + std::to_string(m_format.aspectDenominator);
-    // The converter draws limited-range codes only; say so rather than guess.
-    if (info.fullRange) m_format.description += " (full-range codes are drawn as limited range)";
+    m_format.colourTags = info.tags;
+    const int64_t size = m_file.Size();
+    if (size > 0)
+        m_format.frameCount = (size - static_cast<int64_t>(m_reader.HeaderBytes())) /
+                              (6 + static_cast<int64_t>(info.FrameBytes()));
     return true;
 }
 
 VideoSource::Result Y4mSource::Read(int64_t index, HostVideoFrame** frame) {
+    if (m_restarting) {
+        m_restarting = false;
+        if (!m_reader.SkipToNextStream()) {
+            m_error = m_name + ": " + m_reader.Error();
+            return Result::Error;
+        }
+    }
     PlaneTargets planes;
     HostVideoFrame* made = MakeFrame(&planes);
     Y4mFrameInfo frameInfo;
@@ -70,7 +112,7 @@ VideoSource::Result Y4mSource::Read(int64_t index, HostVideoFrame** frame) {
     if (result != Y4mReader::Result::Frame) {
         made->Release();
         if (result == Y4mReader::Result::Error)
-            m_error = (m_path == "-" ? "standard input" : m_path) + ": " + m_reader.Error();
+            m_error = m_name + ": " + m_reader.Error();
         return result == Y4mReader::Result::End ? Result::End : Result::Error;
     }
     made->SetInterlaced(frameInfo.interlaced, frameInfo.topFieldFirst);

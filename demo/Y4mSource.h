@@ -11,12 +11,19 @@ namespace OrvaDemo {
 
 class Y4mSource final : public VideoSource {
 public:
-    explicit Y4mSource(std::string path);
+    // `name` is how messages call the input (the file's name when a pipe
+    // brings it); empty: the path, or "standard input".
+    explicit Y4mSource(std::string path, std::string name = std::string());
+    // A pipe's producer that restarts at a position written to this file
+    // (play.sh's decoder): the pipe can then seek too.
+    void SetSeekRequestFile(std::string path) { m_seekRequest = std::move(path); }
 
     bool Open() override;
     const StreamFormat& Format() const override { return m_format; }
     Result Read(int64_t index, OrvaPlayer::Host::HostVideoFrame** frame) override;
     const std::string& Error() const override { return m_error; }
+    bool Seek(int64_t index) override;
+    bool CanSeek() const override { return m_file.CanSeek() || !m_seekRequest.empty(); }
 
     // Display aspect of a width x height picture of that pixel aspect, reduced;
     // 0:0 for unknown or square pixels (the picture's own shape).
@@ -25,10 +32,15 @@ public:
 
 private:
     std::string m_path;
+    std::string m_name;
     FileByteSource m_file;
     Y4mReader m_reader;
     StreamFormat m_format;
     std::string m_error;
+    std::string m_seekRequest;
+    // The producer was asked to start again: what is still in the pipe is
+    // skipped up to the new stream header.
+    bool m_restarting = false;
 };
 
 }  // namespace OrvaDemo

@@ -171,6 +171,12 @@ int32_t DX11CanvasChain::CreateSwapChain() {
             << Format(L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n", Hex(hr));
         return ERR_CREATE_RESOURCE;
     }
+    // The window is the host's: DXGI must not switch it to exclusive full
+    // screen on Alt+Enter behind the host's back.
+    hr = factory->MakeWindowAssociation(Window(), DXGI_MWA_NO_ALT_ENTER);
+    if (FAILED(hr))
+        ORVA_LOG(m_logger, LOG_WARNING, kCreateSwapChain)
+            << Format(L"IDXGIFactory::MakeWindowAssociation failed: hr = 0x%.8X", Hex(hr));
     return 0;
 }
 

@@ -14,7 +14,8 @@ source scripts/player-run.sh
 orva_player_prepare
 ORVA_PLAYER=1
 source scripts/prepare-build.sh
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target OrvaDemo OrvaDX11Renderer
+orva_player_stop_in_background
+orva_player_build
 if [ -z "$orva_player_capture" ]; then
   orva_player_capture="$BUILD_DIR/bin/orva-demo.bmp"
   ORVA_ARGS+=(--capture "$orva_player_capture")

@@ -7,6 +7,7 @@
 #include "OrvaAttributeKeys.h"
 #include "demo/StreamMediaType.h"
 #include "demo/Y4mSource.h"
+#include "tests/demo/StreamFile.h"
 #include "frame/ComPtr.h"
 
 namespace OrvaDemo {
@@ -65,23 +66,6 @@ TEST(StreamMediaType, SquarePixelsNeedNoAspectKeys) {
 }
 
 // A stream file of the test's own, removed afterwards.
-class StreamFile {
-public:
-    explicit StreamFile(const std::string& bytes) {
-        char folder[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, folder);
-        m_path = std::string(folder) + "orva-demo-" + std::to_string(GetCurrentProcessId()) + ".y4m";
-        FILE* file = fopen(m_path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-    ~StreamFile() { remove(m_path.c_str()); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 struct SourceCase {
     const char* header;
     int32_t avFormat;

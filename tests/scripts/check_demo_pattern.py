@@ -50,8 +50,9 @@ def main():
         missing = Path(folder) / "no such folder" / "capture.bmp"
         status, out, err = run_demo(bin_dir, ["--frames", "2", "--untimed", "--size", "64x36", "--capture",
                                               str(missing)])
-        if status != 1 or "demo: FAILED: the capture was not saved: " not in out or \
-                "its folder does not exist" not in out or "captured" in out:
+        # Refused before playback starts: no window, no frame.
+        if status != 1 or "demo: FAILED: cannot write the capture " not in out or \
+                "its folder does not exist" not in out or "captured" in out or "window client area" in out:
             failures.append(f"capture into a missing folder: status {status}\n{out[-2000:]}")
 
         # A reset after the last picture leaves the presenter without one:

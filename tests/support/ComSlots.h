@@ -44,6 +44,7 @@ constexpr size_t kAdapterGetDesc = 8;          // IDXGIAdapter
 constexpr size_t kSwapChainPresent = 8;        // IDXGISwapChain
 constexpr size_t kSwapChainGetBuffer = 9;      // IDXGISwapChain
 constexpr size_t kSwapChainResizeBuffers = 13;  // IDXGISwapChain
+constexpr size_t kFactoryMakeWindowAssociation = 8;    // IDXGIFactory
 constexpr size_t kFactoryCreateSwapChainForHwnd = 15;  // IDXGIFactory2
 constexpr size_t kOutputGetDesc1 = 27;         // IDXGIOutput6
 }  // namespace Dxgi
