@@ -1,16 +1,12 @@
 // Common ground of every OrvaMediaAPI declaration: the COM base types and the
-// identifier macro. Builds with mingw-w64 and MSVC alike, and needs no C++
-// library (C headers only), so a host without one can include it.
+// identifier macros. Builds with mingw-w64 and MSVC alike, and needs no C++
+// library (C headers only), so a host without one can include it. It defines
+// none of the Windows SDK's switches (WIN32_LEAN_AND_MEAN, NOMINMAX and the
+// like): those are the host's to choose before or after including it.
 #pragma once
 
 #include <stdint.h>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <unknwn.h>
 
@@ -39,6 +35,33 @@ static_assert(sizeof(GUID) == 16 && sizeof(SIZE) == 8 && sizeof(RECT) == 16, "pl
 // Declares a GUID constant usable as an interface identifier or attribute key.
 #define ORVA_DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+
+// Gives an interface its identifier the way the Windows SDK does, so that
+// __uuidof(Interface), IID_PPV_ARGS and ComPtr::As find it: MSVC reads
+// __declspec(uuid) from a redeclaration, mingw-w64 a __CRT_UUID_DECL. It
+// also defines the IID_<Name> constant in the interface's namespace, from
+// the same hexadecimal digits (written without 0x: they are pasted into the
+// uuid text and the constant). Used at global scope before the definition:
+//   ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDevice, EE65F774, 6A45, 4930, 85, 4D, 70, D8, 22, 2D, 2C, 63)
+#if defined(_MSC_VER)
+#define ORVA_UUID_ATTRIBUTE(text) __declspec(uuid(text))
+#define ORVA_UUIDOF_DECLARATION(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
+#elif defined(__CRT_UUID_DECL)
+#define ORVA_UUID_ATTRIBUTE(text)
+#define ORVA_UUIDOF_DECLARATION(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
+    __CRT_UUID_DECL(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
+#else
+#define ORVA_UUID_ATTRIBUTE(text)
+#define ORVA_UUIDOF_DECLARATION(type, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)
+#endif
+#define ORVA_INTERFACE_ID(Space, Name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8)                             \
+    namespace Space {                                                                                          \
+    struct ORVA_UUID_ATTRIBUTE(#l "-" #w1 "-" #w2 "-" #b1 #b2 "-" #b3 #b4 #b5 #b6 #b7 #b8) Name;              \
+    ORVA_DEFINE_GUID(IID_##Name, 0x##l, 0x##w1, 0x##w2, 0x##b1, 0x##b2, 0x##b3, 0x##b4, 0x##b5, 0x##b6, 0x##b7, \
+                     0x##b8);                                                                                  \
+    }                                                                                                          \
+    ORVA_UUIDOF_DECLARATION(Space::Name, 0x##l, 0x##w1, 0x##w2, 0x##b1, 0x##b2, 0x##b3, 0x##b4, 0x##b5, 0x##b6, \
+                            0x##b7, 0x##b8)
 
 // A slot that returns a structure. MSVC returns structures from member
 // functions through a hidden pointer (and hands that pointer back), whatever

@@ -19,6 +19,10 @@ from pathlib import Path
 # What a public header may include besides the other installed headers: the
 # C headers the records need and the Windows SDK.
 SYSTEM_HEADERS = {"stddef.h", "stdint.h", "windows.h", "unknwn.h", "d3d11.h"}
+# The host's own FFmpeg headers, for the one header compiled against them;
+# no other public header may reach FFmpeg (or that header).
+FFMPEG_HELPER = "FFmpegFrameRecord.h"
+FFMPEG_HEADERS = {"libavutil/frame.h", "libavutil/pixfmt.h", "libavutil/version.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 FENCE = re.compile(r"^```([^\n]*)\n(.*?)^```$", re.M | re.S)
 
@@ -73,8 +77,11 @@ def check_layout(prefix, source, build):
         for kind, name in INCLUDE.findall(text):
             if kind == '"' and not (prefix / "include" / name).is_file():
                 failures.append(f"{header.name} includes \"{name}\", which is not installed")
-            if kind == "<" and name not in SYSTEM_HEADERS:
+            ffmpeg = header.name == FFMPEG_HELPER and name in FFMPEG_HEADERS
+            if kind == "<" and name not in SYSTEM_HEADERS and not ffmpeg:
                 failures.append(f"{header.name} includes <{name}>, neither a C nor a Windows SDK header")
+            if name == FFMPEG_HELPER:
+                failures.append(f"{header.name} includes {name}: only a host compiles FFmpeg's declarations")
         if re.search(r"\bImpl\b|frame/", text):
             failures.append(f"{header.name} mentions the implementation")
 

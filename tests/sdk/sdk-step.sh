@@ -12,12 +12,14 @@ mingw=/usr/x86_64-w64-mingw32
 cmake=${ORVA_CMAKE:-cmake}
 clang=${ORVA_CLANG:-clang++}
 lld_link=${ORVA_LLD_LINK:-lld-link}
+# A folder holding libavutil/ alone: the host's FFmpeg headers for FFmpegFrameRecord.h.
+ffmpeg_include=${ORVA_FFMPEG_INCLUDE:?the folder with libavutil/ for FFmpegFrameRecord.h}
 # Microsoft mode over the mingw-w64 headers. -fgnuc-version keeps __GNUC__
 # defined: without it mingw-w64's _mingw.h defines __attribute__ away, and
 # the vector types of clang's own intrinsics headers (pulled in by winnt.h)
 # lose their vector_size and fail to compile.
 msvc_flags=(--target=x86_64-pc-windows-msvc -fgnuc-version=12 -std=c++17 -Wall -Wextra -Werror
-            -isystem "$mingw/include" -I "$prefix/include")
+            -isystem "$mingw/include" -I "$prefix/include" -I "$ffmpeg_include")
 
 case "$step" in
 install)
@@ -31,14 +33,15 @@ install)
 consumer)
   rm -rf "$work/consumer"
   "$cmake" -S "$here/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DFFMPEG_INCLUDE_DIR="$ffmpeg_include" >/dev/null
   "$cmake" --build "$work/consumer"
   ;;
 msabi-headers)
   rm -rf "$work/msabi-headers" && mkdir -p "$work/msabi-headers"
   for header in "$prefix"/include/*.h; do
     name=$(basename "$header")
-    printf '#include "%s"\n' "$name" >"$work/msabi-headers/${name%.h}.cpp"
+    sed "s/@HEADER@/$name/" "$here/HeaderFirst.cpp.in" >"$work/msabi-headers/${name%.h}.cpp"
   done
   # One translation unit per header, several at a time; any failure fails the step.
   printf '%s\0' "$work"/msabi-headers/*.cpp | xargs -0 -n 1 -P 4 "$clang" "${msvc_flags[@]}" -fsyntax-only
