@@ -59,7 +59,7 @@ def check_layout(prefix, source, build):
                       for p in (source / "docs" / "examples").rglob("*") if p.is_file())
     expected = {
         "bin/OrvaDX11Renderer.dll", "bin/OrvaCommon.dll", "bin/README.txt",
-        "lib/OrvaDX11Renderer.lib", "lib/libOrvaDX11Renderer.dll.a",
+        "lib/OrvaDX11Renderer.lib", "lib/libOrvaDX11Renderer.dll.a", "lib/OrvaCommon.def",
         "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfig.cmake",
         "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfigVersion.cmake",
         "share/doc/OrvaDX11Renderer/HOST-GUIDE.md",
@@ -113,6 +113,12 @@ def check_layout(prefix, source, build):
     named = set(re.findall(r"^(\?\w+@\S+)$", (prefix / "share/doc/OrvaDX11Renderer/HOST-GUIDE.md").read_text(), re.M))
     if common != named:
         failures.append(f"the guide names {sorted(named)}, OrvaCommon.dll exports {sorted(common)}")
+    # ... and what the module-definition file for hosts' own libraries exports.
+    def_path = prefix / "lib" / "OrvaCommon.def"
+    if def_path.is_file():
+        exported = set(re.findall(r"^\s+(\?\S+) = _Z\w+\s*$", def_path.read_text(), re.M))
+        if exported != common:
+            failures.append(f"lib/OrvaCommon.def exports {sorted(exported)}, OrvaCommon.dll {sorted(common)}")
 
     # Movable: no installed text names the folders it was made from.
     for path in sorted(installed & expected):
