@@ -4,11 +4,13 @@
 // recovery, the HDR10 request. Prints "sdk consumer: OK" when all hold.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <wrl/client.h>
 
 #include "Capture.h"
 #include "DeviceLoss.h"
+#include "FFmpegFrame.h"
 #include "Hdr10.h"
 #include "HostObjects.h"
 #include "Logging.h"
@@ -41,6 +43,35 @@ constexpr int32_t kWidth = 64, kHeight = 48;
 int32_t ShowFrame(Objects& o, uint64_t stamp) {
     auto* decoded = new Host::Yuv420Frame(kWidth, kHeight, stamp);
     std::memset(decoded->Luma(), 126, static_cast<size_t>(kWidth) * kHeight);
+    OrvaMediaAPI::IImageFrame* image = nullptr;
+    const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
+    decoded->Release();
+    if (qr != 0) return qr;
+    auto* source = new Host::FrameSource(image);
+    o.presenter->SetInputFrame(source, OrvaMediaAPI::INVALIDATE_REPAINT);
+    source->Release();
+    image->Release();
+    return 0;
+}
+
+// The same grey as the player's own FFmpeg frame: 10-bit 4:2:0 as
+// libavutil 57 lays it out (YUV420P10LE is 62 there, 64 in the record),
+// filled by hand (nothing of libavutil is linked).
+int32_t ShowFFmpegFrame(Objects& o, uint64_t stamp) {
+    std::vector<uint16_t> planes[3];
+    ::AVFrame frame = {};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t width = i ? kWidth / 2 : kWidth, height = i ? kHeight / 2 : kHeight;
+        const int32_t pitch = width + 8;  // in samples
+        planes[i].assign(static_cast<size_t>(pitch) * height, i ? 512 : 126 * 4);
+        frame.data[i] = reinterpret_cast<uint8_t*>(planes[i].data());
+        frame.linesize[i] = pitch * 2;
+    }
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.format = AV_PIX_FMT_YUV420P10LE;
+    Host::FFmpegFrame* decoded = Host::FFmpegFrame::Create(&frame, stamp);
+    if (!decoded) return OrvaMediaAPI::ERR_INVALID_ARGUMENT;
     OrvaMediaAPI::IImageFrame* image = nullptr;
     const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
     decoded->Release();
@@ -137,6 +168,13 @@ int main() {
     Check(ShowFrame(o, 1) == 0, "ConvertToImageFrame");
     Check(sink->TakePending(), "SetInputFrame asks the host to repaint");
     PaintCaptureAndPresent(o, "sdk-consumer-1.bmp");
+    Check(ShowFFmpegFrame(o, 5) == 0, "a libavutil 57 frame through FFmpegFrameRecord.h");
+    PaintCaptureAndPresent(o, "sdk-consumer-ffmpeg.bmp");
+    {
+        ::AVFrame nv12 = {};
+        nv12.format = AV_PIX_FMT_NV12;
+        Check(Host::FFmpegFrame::Create(&nv12, 6) == nullptr, "a format the module does not convert is refused");
+    }
     Check(logger->Messages() == 0, "a clean run logs no error");
 
     // A back-buffer canvas kept over the loss and the reset belongs to the old device.
