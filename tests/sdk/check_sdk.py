@@ -128,6 +128,15 @@ def check_layout(prefix, source, build):
                 if folder in text:
                     failures.append(f"{path} names {folder}")
 
+    # Every interface with an identifier is in the consumers' identifier table.
+    declared = set()
+    for header in (prefix / "include").glob("*.h"):
+        declared |= set(re.findall(r"^ORVA_INTERFACE_ID\([\w:]+, (\w+),", header.read_text(), re.M))
+    table = set(re.findall(r"SDK_TEST_IDENTIFIER\([\w:]+, (\w+),",
+                           (source / "tests" / "sdk" / "InterfaceIdentifiers.h").read_text()))
+    for name in sorted(declared - table):
+        failures.append(f"tests/sdk/InterfaceIdentifiers.h does not check {name}")
+
     return failures, f"sdk layout: {len(installed)} files"
 
 
