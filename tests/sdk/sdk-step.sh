@@ -4,6 +4,7 @@
 #   sdk-step.sh consumer        BUILD SOURCE WORK   configure and build tests/sdk/consumer against it
 #   sdk-step.sh msabi-headers   BUILD SOURCE WORK   every public header alone, clang in Microsoft mode
 #   sdk-step.sh msabi-program   BUILD SOURCE WORK   configure and build tests/sdk/msabi (clang-cl, lld-link) against it
+#   sdk-step.sh root-only       BUILD SOURCE WORK   find_package through OrvaDX11Renderer_DIR with a root-only toolchain
 set -euo pipefail
 step=$1 build=$2 source=$3 work=$4
 prefix=$work/prefix
@@ -61,6 +62,19 @@ msabi-program)
     -DORVA_MSABI_RUNTIME_DIR="$source/tests/msabi" -DORVA_MINGW_DIR="$mingw" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   "$cmake" --build "$work/msabi"
+  ;;
+root-only)
+  # The SDK is outside the toolchain's root path: CMAKE_PREFIX_PATH is not
+  # searched there, OrvaDX11Renderer_DIR is taken as given.
+  rm -rf "$work/root-only"
+  if "$cmake" -S "$here/rootonly" -B "$work/root-only/prefix-path" -G Ninja \
+       -DCMAKE_TOOLCHAIN_FILE="$here/rootonly/RootOnly.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+    echo "the root-only toolchain found the SDK through CMAKE_PREFIX_PATH: it does not confine packages" >&2
+    exit 1
+  fi
+  "$cmake" -S "$here/rootonly" -B "$work/root-only/package-dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/rootonly/RootOnly.cmake" \
+    -DOrvaDX11Renderer_DIR="$prefix/lib/cmake/OrvaDX11Renderer" | grep "OrvaDX11Renderer found at"
   ;;
 *)
   echo "unknown step $step" >&2
