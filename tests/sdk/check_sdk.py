@@ -6,11 +6,16 @@
         headers reach nothing outside themselves and the Windows SDK, its
         import libraries name the DLL's one export, and nothing in it points
         back into the build or source folders.
+    check_sdk.py switches PREFIX COMPILER [FLAGS...]
+        Each installed header included before <windows.h> (compiled by the
+        given compiler) leaves <windows.h> as it is alone: no macro of it
+        hidden or changed, none of the host's switches set.
     check_sdk.py guide SOURCE
         The host guide cannot rot: each C++ block in it is a file of
         docs/examples word for word (those files are compiled and run against
         the installed SDK), each example file is shown, and every result code
         and attribute key of the public headers is explained."""
+import concurrent.futures
 import re
 import subprocess
 import sys
@@ -177,8 +182,56 @@ def check_guide(source):
     return failures, f"host guide: {len(shown)} examples, {len(names)} codes and keys"
 
 
+# Switches a host sets before <windows.h>; a public header sets none of them.
+WINDOWS_SWITCHES = {"WIN32_LEAN_AND_MEAN", "VC_EXTRALEAN", "NOMINMAX", "STRICT", "NO_STRICT", "UNICODE", "_UNICODE",
+                    "_WIN32_WINNT", "WINVER", "NTDDI_VERSION", "_WIN32_IE", "WIN32_NO_STATUS", "INITGUID",
+                    "COBJMACROS", "CINTERFACE", "NOGDI", "NOUSER", "NOMSG", "NOSERVICE", "NOMCX", "NOIME",
+                    "NOCRYPT", "NOKERNEL", "NOWINRES", "OEMRESOURCE", "NOCOMM", "NOSOUND", "NOHELP", "NOMB"}
+
+
+def macros(command, text):
+    """The macros a translation unit of `text` ends with, name -> definition."""
+    result = subprocess.run(command + ["-dM", "-E", "-x", "c++", "-"], input=text, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr)
+    defined = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"#define (\w+)(\([^)]*\))? ?(.*)$", line)
+        if match:
+            defined[match.group(1)] = (match.group(2) or "") + match.group(3)
+    return defined
+
+
+def check_switches(prefix, *command):
+    """Each public header included before <windows.h> leaves every macro of
+    <windows.h> as it is on its own, and sets none of the host's switches."""
+    command = list(command)
+    # Both units end with the same C and Windows SDK headers (the ones a
+    # public header may include), so only what the header itself does shows.
+    c_headers = "#include <stddef.h>\n#include <stdint.h>\n"
+    windows = "#include <windows.h>\n#include <unknwn.h>\n#include <d3d11.h>\n"
+    alone = macros(command, c_headers + windows)
+    failures = []
+    headers = sorted(Path(prefix, "include").glob("*.h"))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        firsts = list(pool.map(lambda h: macros(command, f'{c_headers}#include "{h.name}"\n{windows}'), headers))
+    for header, first in zip(headers, firsts):
+        # Names with two underscores are the compiler's and the C library's.
+        missing = sorted(name for name in alone if name not in first and not name.startswith("__"))
+        changed = sorted(name for name in alone
+                         if name in first and first[name] != alone[name] and not name.startswith("__"))
+        added = sorted(name for name in WINDOWS_SWITCHES if name in first and name not in alone)
+        if missing:
+            failures.append(f"{header.name} before <windows.h> hides {len(missing)} of its macros: {missing[:5]}")
+        if changed:
+            failures.append(f"{header.name} before <windows.h> changes {changed[:5]}")
+        if added:
+            failures.append(f"{header.name} sets the host's switches {added}")
+    return failures, f"windows switches: {len(headers)} headers, {len(alone)} macros of <windows.h>"
+
+
 def main():
-    checks = {"layout": check_layout, "guide": check_guide}
+    checks = {"layout": check_layout, "guide": check_guide, "switches": check_switches}
     failures, summary = checks[sys.argv[1]](*sys.argv[2:])
     for failure in failures:
         print(failure)

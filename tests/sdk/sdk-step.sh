@@ -4,6 +4,7 @@
 #   sdk-step.sh consumer        BUILD SOURCE WORK   configure and build tests/sdk/consumer against it
 #   sdk-step.sh msabi-headers   BUILD SOURCE WORK   every public header alone, clang in Microsoft mode
 #   sdk-step.sh msabi-program   BUILD SOURCE WORK   configure and build tests/sdk/msabi (clang-cl, lld-link) against it
+#   sdk-step.sh switches        BUILD SOURCE WORK   each header before <windows.h> leaves it as it is (mingw, clang in Microsoft mode)
 #   sdk-step.sh root-only       BUILD SOURCE WORK   find_package through OrvaDX11Renderer_DIR with a root-only toolchain
 set -euo pipefail
 step=$1 build=$2 source=$3 work=$4
@@ -62,6 +63,11 @@ msabi-program)
     -DORVA_MSABI_RUNTIME_DIR="$source/tests/msabi" -DORVA_MINGW_DIR="$mingw" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   "$cmake" --build "$work/msabi"
+  ;;
+switches)
+  python3 "$here/check_sdk.py" switches "$prefix" x86_64-w64-mingw32-g++-posix -std=c++17 -I "$prefix/include" \
+    -I "$ffmpeg_include"
+  python3 "$here/check_sdk.py" switches "$prefix" "$clang" "${msvc_flags[@]}"
   ;;
 root-only)
   # The SDK is outside the toolchain's root path: CMAKE_PREFIX_PATH is not
