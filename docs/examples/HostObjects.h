@@ -89,7 +89,8 @@ private:
 
 // One decoded YUV 4:2:0 frame: IVideoFrame for the stamp and HDR10 record,
 // IDecodedFrame (found by QueryInterface) for the decoder's record.
-class Yuv420Frame final : public Object<OrvaMediaAPI::IDecodedFrame, &OrvaMediaAPI::IID_IDecodedFrame>, public OrvaMediaAPI::IVideoFrame {
+class Yuv420Frame final : public Object<OrvaMediaAPI::IDecodedFrame, &OrvaMediaAPI::IID_IDecodedFrame>,
+                          public OrvaMediaAPI::IVideoFrame {
 public:
     Yuv420Frame(int32_t width, int32_t height, uint64_t stamp) : m_stamp(stamp) {
         const int32_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;

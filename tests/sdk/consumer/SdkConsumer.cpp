@@ -120,7 +120,8 @@ int main() {
 
     OrvaMediaAPI::VideoDeviceFactory* factory = Orva_GetVideoDeviceFactory();
     Check(factory && factory == Orva_GetVideoDeviceFactory(), "the export gives one factory");
-    Check(factory->Reserved(nullptr) == OrvaMediaAPI::ERR_NOT_IMPLEMENTED, "the reserved slot answers ERR_NOT_IMPLEMENTED");
+    Check(factory->Reserved(nullptr) == OrvaMediaAPI::ERR_NOT_IMPLEMENTED,
+          "the reserved slot answers ERR_NOT_IMPLEMENTED");
 
     auto* logger = new Host::ConsoleLogger(1);  // errors only
     auto* provider = new Host::LoggerProvider(logger, L"[sdk] ");
@@ -191,12 +192,14 @@ int main() {
     if (oldCanvas) {
         Check(o.chain->EndPresent(oldCanvas) == OrvaMediaAPI::ERR_DEVICE_LOST, "EndPresent while lost");
         Check(o.layer->Paint(oldCanvas) == 0, "Paint while lost draws nothing and returns 0");
-        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == OrvaMediaAPI::ERR_DEVICE_LOST && !bmp, "GetCurrentImage while lost");
+        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == OrvaMediaAPI::ERR_DEVICE_LOST && !bmp,
+              "GetCurrentImage while lost");
     }
     Check(Host::RetryDeviceReset(o.device, dependants, 3) == 0, "ResetDevice, then OnDeviceReset");
     Check(ShowFrame(o, 3) == 0, "ConvertToImageFrame after the reset");
     if (oldCanvas) {
-        Check(o.layer->Paint(oldCanvas) == OrvaMediaAPI::ERR_INVALID_ARGUMENT, "Paint refuses a canvas from before the reset");
+        Check(o.layer->Paint(oldCanvas) == OrvaMediaAPI::ERR_INVALID_ARGUMENT,
+              "Paint refuses a canvas from before the reset");
         Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == OrvaMediaAPI::ERR_INVALID_ARGUMENT && !bmp,
               "GetCurrentImage refuses a canvas from before the reset");
         oldCanvas->Release();

@@ -45,7 +45,8 @@ constexpr GUID kOtherKey = {0x0C0FFEE1, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44,
 constexpr GUID kThirdKey = {0x0C0FFEE2, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x66}};
 
 IAttributes* NewStore() {
-    static const auto create = Export<AttributesFunction>("?CreateAttributes@Common@OrvaPlayer@@YAXPEAPEAUIAttributes@12@@Z");
+    static const auto create =
+        Export<AttributesFunction>("?CreateAttributes@Common@OrvaPlayer@@YAXPEAPEAUIAttributes@12@@Z");
     IAttributes* store = nullptr;
     if (create) create(&store);
     return store;
@@ -236,7 +237,8 @@ void CheckFatalErrorNeverReturns() {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    const bool started =
+        CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     Check(started, "the child starts");
     if (!started) return;
     WaitForSingleObject(process.hProcess, 30000);
