@@ -141,6 +141,9 @@ def check_layout(prefix, source, build):
                            (source / "tests" / "sdk" / "InterfaceIdentifiers.h").read_text()))
     for name in sorted(declared - table):
         failures.append(f"tests/sdk/InterfaceIdentifiers.h does not check {name}")
+    for header in sorted((prefix / "include").glob("*.h")):
+        for name in re.findall(r"ORVA_DEFINE_GUID\((IID_\w+),", header.read_text()):
+            failures.append(f"{header.name} defines {name} without ORVA_INTERFACE_ID: __uuidof cannot find it")
 
     return failures, f"sdk layout: {len(installed)} files"
 
