@@ -17,6 +17,7 @@
 
 #include "../InterfaceIdentifiers.h"
 
+using namespace OrvaMediaAPI;
 
 namespace {
 
@@ -30,11 +31,11 @@ void Check(bool ok, const char* what) {
 }
 
 struct Objects {
-    OrvaMediaAPI::IVideoDevice* device = nullptr;
-    OrvaMediaAPI::ICanvasChain* chain = nullptr;
-    OrvaMediaAPI::IVideoFrameProcesser* processer = nullptr;
-    OrvaMediaAPI::IImagePresenter* presenter = nullptr;
-    OrvaMediaAPI::IPresentLayer* layer = nullptr;
+    IVideoDevice* device = nullptr;
+    ICanvasChain* chain = nullptr;
+    IVideoFrameProcesser* processer = nullptr;
+    IImagePresenter* presenter = nullptr;
+    IPresentLayer* layer = nullptr;
 };
 
 constexpr int32_t kWidth = 64, kHeight = 48;
@@ -43,12 +44,12 @@ constexpr int32_t kWidth = 64, kHeight = 48;
 int32_t ShowFrame(Objects& o, uint64_t stamp) {
     auto* decoded = new Host::Yuv420Frame(kWidth, kHeight, stamp);
     std::memset(decoded->Luma(), 126, static_cast<size_t>(kWidth) * kHeight);
-    OrvaMediaAPI::IImageFrame* image = nullptr;
+    IImageFrame* image = nullptr;
     const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
     decoded->Release();
     if (qr != 0) return qr;
     auto* source = new Host::FrameSource(image);
-    o.presenter->SetInputFrame(source, OrvaMediaAPI::INVALIDATE_REPAINT);
+    o.presenter->SetInputFrame(source, INVALIDATE_REPAINT);
     source->Release();
     image->Release();
     return 0;
@@ -56,7 +57,8 @@ int32_t ShowFrame(Objects& o, uint64_t stamp) {
 
 // The same grey as the player's own FFmpeg frame: 10-bit 4:2:0 as
 // libavutil 57 lays it out (YUV420P10LE is 62 there, 64 in the record),
-// filled by hand (nothing of libavutil is linked).
+// filled by hand (nothing of libavutil is linked). FFmpeg's AVFrame is
+// ::AVFrame here: the record is OrvaMediaAPI::AVFrame.
 int32_t ShowFFmpegFrame(Objects& o, uint64_t stamp) {
     std::vector<uint16_t> planes[3];
     ::AVFrame frame = {};
@@ -71,13 +73,13 @@ int32_t ShowFFmpegFrame(Objects& o, uint64_t stamp) {
     frame.height = kHeight;
     frame.format = AV_PIX_FMT_YUV420P10LE;
     Host::FFmpegFrame* decoded = Host::FFmpegFrame::Create(&frame, stamp);
-    if (!decoded) return OrvaMediaAPI::ERR_INVALID_ARGUMENT;
-    OrvaMediaAPI::IImageFrame* image = nullptr;
+    if (!decoded) return ERR_INVALID_ARGUMENT;
+    IImageFrame* image = nullptr;
     const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
     decoded->Release();
     if (qr != 0) return qr;
     auto* source = new Host::FrameSource(image);
-    o.presenter->SetInputFrame(source, OrvaMediaAPI::INVALIDATE_REPAINT);
+    o.presenter->SetInputFrame(source, INVALIDATE_REPAINT);
     source->Release();
     image->Release();
     return 0;
@@ -85,12 +87,12 @@ int32_t ShowFFmpegFrame(Objects& o, uint64_t stamp) {
 
 // Paints, saves the canvas as a BMP and checks its centre is the grey shown.
 void PaintCaptureAndPresent(Objects& o, const char* path) {
-    OrvaMediaAPI::ICanvas* canvas = nullptr;
-    Check(o.chain->BeginPresent(&canvas) == OrvaMediaAPI::QR_OK && canvas, "BeginPresent gives a canvas");
+    ICanvas* canvas = nullptr;
+    Check(o.chain->BeginPresent(&canvas) == QR_OK && canvas, "BeginPresent gives a canvas");
     if (!canvas) return;
     Check(o.layer->Paint(canvas) == 0, "Paint");
     Check(Host::SaveCanvasAsBmp(o.chain, canvas, path) == 0, "SaveCanvasAsBmp");
-    Check(o.chain->EndPresent(canvas) == OrvaMediaAPI::QR_OK, "EndPresent");
+    Check(o.chain->EndPresent(canvas) == QR_OK, "EndPresent");
     canvas->Release();
 
     unsigned char file[54] = {};
@@ -118,10 +120,9 @@ int main() {
     HWND window = Host::CreateVideoWindow(L"SDK consumer", 320, 240);
     Check(window != nullptr, "the window exists");
 
-    OrvaMediaAPI::VideoDeviceFactory* factory = Orva_GetVideoDeviceFactory();
+    VideoDeviceFactory* factory = Orva_GetVideoDeviceFactory();
     Check(factory && factory == Orva_GetVideoDeviceFactory(), "the export gives one factory");
-    Check(factory->Reserved(nullptr) == OrvaMediaAPI::ERR_NOT_IMPLEMENTED,
-          "the reserved slot answers ERR_NOT_IMPLEMENTED");
+    Check(factory->Reserved(nullptr) == ERR_NOT_IMPLEMENTED, "the reserved slot answers ERR_NOT_IMPLEMENTED");
 
     auto* logger = new Host::ConsoleLogger(1);  // errors only
     auto* provider = new Host::LoggerProvider(logger, L"[sdk] ");
@@ -132,7 +133,7 @@ int main() {
     Check(factory->CreateVideoDevice(reinterpret_cast<uint64_t>(window), attributes, &o.device) == 0 && o.device,
           "CreateVideoDevice");
     if (!o.device) return 1;
-    Check(o.device->GetDeviceType() == OrvaMediaAPI::VIDEO_DEVICE_TYPE_D3D11, "the device is the Direct3D 11 kind");
+    Check(o.device->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, "the device is the Direct3D 11 kind");
     Check(logger->GetSharedCount() > 1, "the device holds the host's logger");
     auto* sink = new Host::InvalidateSink();
     auto* context = new Host::PresentationContext(o.device, sink);
@@ -147,12 +148,12 @@ int main() {
     {
         // The identifiers the Windows SDK way: __uuidof, ComPtr::As.
         SdkTest::CheckInterfaceIdentifiers(Check);
-        Microsoft::WRL::ComPtr<OrvaMediaAPI::IImagePresenter> presenter = o.presenter;
-        Microsoft::WRL::ComPtr<OrvaMediaAPI::IPresentLayer> layer;
+        Microsoft::WRL::ComPtr<IImagePresenter> presenter = o.presenter;
+        Microsoft::WRL::ComPtr<IPresentLayer> layer;
         Check(SUCCEEDED(presenter.As(&layer)) && layer.Get() == o.layer, "ComPtr::As finds IPresentLayer");
         // IImageFactory and IVideoFrameProcesser share one identifier: the
         // processer answers with itself, whose slots 5 and 6 are not CreateImage.
-        OrvaMediaAPI::IImageFactory* shared = nullptr;
+        IImageFactory* shared = nullptr;
         Check(o.processer->QueryInterface(IID_PPV_ARGS(&shared)) == S_OK &&
                   static_cast<void*>(shared) == static_cast<void*>(o.processer),
               "asked for an image factory, the processer hands back itself");
@@ -179,28 +180,26 @@ int main() {
     Check(logger->Messages() == 0, "a clean run logs no error");
 
     // A back-buffer canvas kept over the loss and the reset belongs to the old device.
-    OrvaMediaAPI::ICanvas* oldCanvas = nullptr;
-    Check(o.chain->BeginPresent(&oldCanvas) == OrvaMediaAPI::QR_OK && oldCanvas, "BeginPresent before the loss");
+    ICanvas* oldCanvas = nullptr;
+    Check(o.chain->BeginPresent(&oldCanvas) == QR_OK && oldCanvas, "BeginPresent before the loss");
 
     // The lost state: every dependant told, the device not reset yet.
-    OrvaMediaAPI::IVideoDeviceEventCallback* dependants[] = {o.chain, o.processer, o.layer};
-    for (OrvaMediaAPI::IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceLost();
-    OrvaMediaAPI::ICanvas* canvas = nullptr;
-    Check(o.chain->BeginPresent(&canvas) == OrvaMediaAPI::ERR_DEVICE_LOST && !canvas, "BeginPresent while lost");
-    Check(ShowFrame(o, 2) == OrvaMediaAPI::ERR_DEVICE_LOST, "ConvertToImageFrame while lost");
+    IVideoDeviceEventCallback* dependants[] = {o.chain, o.processer, o.layer};
+    for (IVideoDeviceEventCallback* dependant : dependants) dependant->OnDeviceLost();
+    ICanvas* canvas = nullptr;
+    Check(o.chain->BeginPresent(&canvas) == ERR_DEVICE_LOST && !canvas, "BeginPresent while lost");
+    Check(ShowFrame(o, 2) == ERR_DEVICE_LOST, "ConvertToImageFrame while lost");
     OrvaPlayer::Common::IMemoryBuffer* bmp = nullptr;
     if (oldCanvas) {
-        Check(o.chain->EndPresent(oldCanvas) == OrvaMediaAPI::ERR_DEVICE_LOST, "EndPresent while lost");
+        Check(o.chain->EndPresent(oldCanvas) == ERR_DEVICE_LOST, "EndPresent while lost");
         Check(o.layer->Paint(oldCanvas) == 0, "Paint while lost draws nothing and returns 0");
-        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == OrvaMediaAPI::ERR_DEVICE_LOST && !bmp,
-              "GetCurrentImage while lost");
+        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == ERR_DEVICE_LOST && !bmp, "GetCurrentImage while lost");
     }
     Check(Host::RetryDeviceReset(o.device, dependants, 3) == 0, "ResetDevice, then OnDeviceReset");
     Check(ShowFrame(o, 3) == 0, "ConvertToImageFrame after the reset");
     if (oldCanvas) {
-        Check(o.layer->Paint(oldCanvas) == OrvaMediaAPI::ERR_INVALID_ARGUMENT,
-              "Paint refuses a canvas from before the reset");
-        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == OrvaMediaAPI::ERR_INVALID_ARGUMENT && !bmp,
+        Check(o.layer->Paint(oldCanvas) == ERR_INVALID_ARGUMENT, "Paint refuses a canvas from before the reset");
+        Check(o.chain->GetCurrentImage(oldCanvas, &bmp) == ERR_INVALID_ARGUMENT && !bmp,
               "GetCurrentImage refuses a canvas from before the reset");
         oldCanvas->Release();
     }
@@ -209,7 +208,7 @@ int main() {
     Check(ShowFrame(o, 4) == 0, "ConvertToImageFrame after the recovery");
     PaintCaptureAndPresent(o, "sdk-consumer-3.bmp");
 
-    const bool hdrDisplay = (o.device->GetHdrCaps() & OrvaMediaAPI::HDR_CAPS_SUPPORTED_AND_ENABLED) != 0;
+    const bool hdrDisplay = (o.device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED) != 0;
     Check(Host::RequestHdr10Output(o.device, o.chain, Host::ExampleHdr10Record()) == hdrDisplay,
           "HDR10 is requested exactly when the display is in HDR10 mode");
 
