@@ -5,7 +5,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaPlayer::Common, IAttributes, 5C1E7A2D, 3B9F, 4E61, A0, 7C, 2F, 81, 6D, 4B, 93, 0E)
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IAttributes, "5C1E7A2D-3B9F-4E61-A07C-2F816D4B930E")
 
 namespace OrvaPlayer::Common {
 

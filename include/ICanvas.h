@@ -4,7 +4,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvas, 394BB2BB, 5E15, 4261, B7, FC, E1, 7E, 3F, 05, 1F, F2)
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvas, "394BB2BB-5E15-4261-B7FC-E17E3F051FF2")
 
 namespace OrvaMediaAPI {
 

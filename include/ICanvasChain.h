@@ -7,7 +7,7 @@
 #include "IMemoryBuffer.h"
 #include "IVideoDeviceEventCallback.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvasChain, AAB30D64, 6945, 43CF, B3, FD, CA, CE, FE, 14, D3, 7D)
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvasChain, "AAB30D64-6945-43CF-B3FD-CACEFE14D37D")
 
 namespace OrvaMediaAPI {
 

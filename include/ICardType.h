@@ -4,7 +4,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, ICardType, CE96AD97, E96F, 4AC7, B3, 67, 10, 29, 1F, 0F, 5E, E1)
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICardType, "CE96AD97-E96F-4AC7-B367-10291F0F5EE1")
 
 namespace OrvaMediaAPI {
 

@@ -4,7 +4,7 @@
 #include "DecoderFrameRecord.h"
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IDecodedFrame, 7E29499F, 5A41, 4D61, A7, B1, BB, 27, 67, 13, 24, 3C)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IDecodedFrame, "7E29499F-5A41-4D61-A7B1-BB276713243C")
 
 namespace OrvaMediaAPI {
 

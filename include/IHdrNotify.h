@@ -8,7 +8,7 @@
 #include "Hdr10MetaData.h"
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IHdrNotify, C7CEBE62, 9B65, 4A73, 99, 43, 53, D4, A8, 04, 02, 4F)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IHdrNotify, "C7CEBE62-9B65-4A73-9943-53D4A804024F")
 
 namespace OrvaMediaAPI {
 

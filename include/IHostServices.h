@@ -4,7 +4,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IHostServices, 411DD745, 6843, 4B1A, 85, F8, 84, 84, E2, A1, 8F, BF)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IHostServices, "411DD745-6843-4B1A-85F8-8484E2A18FBF")
 
 namespace OrvaMediaAPI {
 

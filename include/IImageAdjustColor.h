@@ -5,7 +5,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageAdjustColor, 3A34D268, 288E, 438A, 99, F8, 53, C7, 48, 79, DE, 4F)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageAdjustColor, "3A34D268-288E-438A-99F8-53C74879DE4F")
 
 namespace OrvaMediaAPI {
 

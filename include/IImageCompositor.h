@@ -5,7 +5,7 @@
 #include "IImageFrame.h"
 #include "IVideoDeviceEventCallback.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageCompositor, C8526719, 2035, 468D, 93, 6B, C0, DB, E5, 81, 48, EA)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageCompositor, "C8526719-2035-468D-936B-C0DBE58148EA")
 
 namespace OrvaMediaAPI {
 

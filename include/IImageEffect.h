@@ -7,7 +7,7 @@
 #include "IVideoDeviceEventCallback.h"
 
 // Shared with IImageFilterEffect: a query for it yields the filter side.
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageEffect, FD12A8ED, 21C4, 4C89, 98, AB, 03, 02, 21, E2, A5, 40)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageEffect, "FD12A8ED-21C4-4C89-98AB-030221E2A540")
 
 namespace OrvaMediaAPI {
 

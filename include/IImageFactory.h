@@ -6,7 +6,7 @@
 #include "IVideoDeviceEventCallback.h"
 
 // Shared with IVideoFrameProcesser: either object answers this identifier.
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFactory, 6BF95DDE, 49FF, 4BEE, A0, AC, 49, 8B, 96, F0, BE, 56)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFactory, "6BF95DDE-49FF-4BEE-A0AC-498B96F0BE56")
 
 namespace OrvaMediaAPI {
 

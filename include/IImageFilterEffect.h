@@ -5,7 +5,7 @@
 #include "IImageFrame.h"
 
 // Same value as IID_IImageEffect.
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFilterEffect, FD12A8ED, 21C4, 4C89, 98, AB, 03, 02, 21, E2, A5, 40)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFilterEffect, "FD12A8ED-21C4-4C89-98AB-030221E2A540")
 
 namespace OrvaMediaAPI {
 

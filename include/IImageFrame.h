@@ -9,7 +9,7 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFrame, 53E3BFC5, 96F1, 44EE, A2, EF, 63, 17, 40, 59, C0, D9)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFrame, "53E3BFC5-96F1-44EE-A2EF-63174059C0D9")
 
 namespace OrvaMediaAPI {
 

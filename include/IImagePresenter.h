@@ -9,7 +9,7 @@
 #include "IInvalidateSink.h"
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IImagePresenter, D5994F69, 44D2, 4FE4, B8, 25, 41, C0, 73, B1, 78, F0)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImagePresenter, "D5994F69-44D2-4FE4-B825-41C073B178F0")
 
 namespace OrvaMediaAPI {
 

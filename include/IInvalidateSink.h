@@ -4,7 +4,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IInvalidateSink, 26B3C820, 5F85, 4F40, 9A, F0, D1, 8E, 3C, DF, DF, A8)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IInvalidateSink, "26B3C820-5F85-4F40-9AF0-D18E3CDFDFA8")
 
 namespace OrvaMediaAPI {
 

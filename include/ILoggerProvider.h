@@ -2,7 +2,7 @@
 
 #include "ILogger.h"
 
-ORVA_INTERFACE_ID(OrvaPlayer::Common, ILoggerProvider, 08A8211C, BD5C, 46E9, 8B, 48, 0C, BB, 5D, F7, 24, 26)
+ORVA_INTERFACE_ID(OrvaPlayer::Common, ILoggerProvider, "08A8211C-BD5C-46E9-8B48-0CBB5DF72426")
 
 namespace OrvaPlayer::Common {
 

@@ -2,8 +2,8 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBuffer, 8E3D51A4, 72C6, 4B0F, 9D, 15, 6A, E2, 07, C9, 3F, 58)
-ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBufferFactory, 1F6B9C83, 0D4E, 4A27, B5, 39, C8, 4E, 71, 2A, 6D, 90)
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBuffer, "8E3D51A4-72C6-4B0F-9D15-6AE207C93F58")
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBufferFactory, "1F6B9C83-0D4E-4A27-B539-C84E712A6D90")
 
 namespace OrvaPlayer::Common {
 

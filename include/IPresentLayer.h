@@ -5,7 +5,7 @@
 #include "ICanvas.h"
 #include "IVideoDeviceEventCallback.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IPresentLayer, 738303FB, 4B75, 4F42, BD, A7, 37, 89, A0, 1E, F0, 84)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IPresentLayer, "738303FB-4B75-4F42-BDA7-3789A01EF084")
 
 namespace OrvaMediaAPI {
 

@@ -7,7 +7,7 @@
 #include "OrvaBase.h"
 #include "OrvaServiceIds.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDevice, EE65F774, 6A45, 4930, 85, 4D, 70, D8, 22, 2D, 2C, 63)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDevice, "EE65F774-6A45-4930-854D-70D8222D2C63")
 
 namespace OrvaMediaAPI {
 

@@ -5,7 +5,7 @@
 
 #include "OrvaBase.h"
 
-ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDeviceEventCallback, AAF1D078, 376B, 4DFD, 99, 4B, 96, A6, 88, A0, DD, FB)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDeviceEventCallback, "AAF1D078-376B-4DFD-994B-96A688A0DDFB")
 
 namespace OrvaMediaAPI {
 

@@ -9,7 +9,7 @@
 #include "IVideoFrame.h"
 
 // Shared with IImageFactory: either object answers this identifier.
-ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoFrameProcesser, 6BF95DDE, 49FF, 4BEE, A0, AC, 49, 8B, 96, F0, BE, 56)
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoFrameProcesser, "6BF95DDE-49FF-4BEE-A0AC-498B96F0BE56")
 
 namespace OrvaMediaAPI {
 
