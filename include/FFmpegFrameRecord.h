@@ -1,7 +1,7 @@
 // Fills the module's decoder frame record (DecoderFrameRecord.h) from the
 // host's own FFmpeg AVFrame, whatever its libavutil version. The record has
-// the layout and pixel-format numbers of libavutil 55 and 56 (FFmpeg 3.x and
-// 4.x); later versions moved the fields (libavutil 57, FFmpeg 5.x, has
+// the layout of libavutil 55 and 56 (FFmpeg 3.x and 4.x) and FFmpeg 4.x's
+// pixel-format numbers; later versions moved the fields (libavutil 57, FFmpeg 5.x, has
 // interlaced_frame at 188, not 252) and renumbered the formats (its
 // YUV420P10LE is 62, not 64), so their AVFrame must not be handed over as it
 // is. This header copies the fields by name and maps the formats by their
