@@ -5,9 +5,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaPlayer::Common {
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IAttributes, "5C1E7A2D-3B9F-4E61-A07C-2F816D4B930E")
 
-ORVA_DEFINE_GUID(IID_IAttributes, 0x5C1E7A2D, 0x3B9F, 0x4E61, 0xA0, 0x7C, 0x2F, 0x81, 0x6D, 0x4B, 0x93, 0x0E);
+namespace OrvaPlayer::Common {
 
 struct IAttributes : public IUnknown {
     virtual int32_t ORVA_CALL SetBool(REFGUID key, bool value) = 0;                  // slot 3

@@ -4,9 +4,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvas, "394BB2BB-5E15-4261-B7FC-E17E3F051FF2")
 
-ORVA_DEFINE_GUID(IID_ICanvas, 0x394BB2BB, 0x5E15, 0x4261, 0xB7, 0xFC, 0xE1, 0x7E, 0x3F, 0x05, 0x1F, 0xF2);
+namespace OrvaMediaAPI {
 
 // Back-buffer canvases carry tag 0, so the presenter uses its display mode
 // setting; any other tag (given to CreateCanvas) is used as the display mode.

@@ -7,9 +7,9 @@
 #include "IMemoryBuffer.h"
 #include "IVideoDeviceEventCallback.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICanvasChain, "AAB30D64-6945-43CF-B3FD-CACEFE14D37D")
 
-ORVA_DEFINE_GUID(IID_ICanvasChain, 0xAAB30D64, 0x6945, 0x43CF, 0xB3, 0xFD, 0xCA, 0xCE, 0xFE, 0x14, 0xD3, 0x7D);
+namespace OrvaMediaAPI {
 
 struct ICanvasChain : public IVideoDeviceEventCallback {
     // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback)

@@ -4,9 +4,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, ICardType, "CE96AD97-E96F-4AC7-B367-10291F0F5EE1")
 
-ORVA_DEFINE_GUID(IID_ICardType, 0xCE96AD97, 0xE96F, 0x4AC7, 0xB3, 0x67, 0x10, 0x29, 0x1F, 0x0F, 0x5E, 0xE1);
+namespace OrvaMediaAPI {
 
 struct ICardType : public IUnknown {
     virtual bool ORVA_CALL IsNvidiaCard() = 0;  // slot 3

@@ -4,9 +4,9 @@
 #include "DecoderFrameRecord.h"
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IDecodedFrame, "7E29499F-5A41-4D61-A7B1-BB276713243C")
 
-ORVA_DEFINE_GUID(IID_IDecodedFrame, 0x7E29499F, 0x5A41, 0x4D61, 0xA7, 0xB1, 0xBB, 0x27, 0x67, 0x13, 0x24, 0x3C);
+namespace OrvaMediaAPI {
 
 struct IDecodedFrame : public IUnknown {
     // The record stays owned by the frame.

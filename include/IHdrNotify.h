@@ -8,9 +8,9 @@
 #include "Hdr10MetaData.h"
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IHdrNotify, "C7CEBE62-9B65-4A73-9943-53D4A804024F")
 
-ORVA_DEFINE_GUID(IID_IHdrNotify, 0xC7CEBE62, 0x9B65, 0x4A73, 0x99, 0x43, 0x53, 0xD4, 0xA8, 0x04, 0x02, 0x4F);
+namespace OrvaMediaAPI {
 
 struct IHdrNotify : public IUnknown {
     virtual int32_t ORVA_CALL Reserved3() = 0;   // slot 3

@@ -4,9 +4,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IHostServices, "411DD745-6843-4B1A-85F8-8484E2A18FBF")
 
-ORVA_DEFINE_GUID(IID_IHostServices, 0x411DD745, 0x6843, 0x4B1A, 0x85, 0xF8, 0x84, 0x84, 0xE2, 0xA1, 0x8F, 0xBF);
+namespace OrvaMediaAPI {
 
 struct IHostServices : public IUnknown {
     virtual int32_t ORVA_CALL GetService(REFGUID service, REFIID riid, void** object) = 0;  // slot 3

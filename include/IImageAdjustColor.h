@@ -5,9 +5,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageAdjustColor, "3A34D268-288E-438A-99F8-53C74879DE4F")
 
-ORVA_DEFINE_GUID(IID_IImageAdjustColor, 0x3A34D268, 0x288E, 0x438A, 0x99, 0xF8, 0x53, 0xC7, 0x48, 0x79, 0xDE, 0x4F);
+namespace OrvaMediaAPI {
 
 struct IImageAdjustColor : public IUnknown {
     virtual void ORVA_CALL SetBrightness(int32_t value) = 0;  // slot 3

@@ -5,9 +5,9 @@
 #include "IImageFrame.h"
 #include "IVideoDeviceEventCallback.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageCompositor, "C8526719-2035-468D-936B-C0DBE58148EA")
 
-ORVA_DEFINE_GUID(IID_IImageCompositor, 0xC8526719, 0x2035, 0x468D, 0x93, 0x6B, 0xC0, 0xDB, 0xE5, 0x81, 0x48, 0xEA);
+namespace OrvaMediaAPI {
 
 struct IImageCompositor : public IVideoDeviceEventCallback {
     // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback)

@@ -6,10 +6,10 @@
 #include "IVideoDevice.h"
 #include "IVideoDeviceEventCallback.h"
 
-namespace OrvaMediaAPI {
-
 // Shared with IImageFilterEffect: a query for it yields the filter side.
-ORVA_DEFINE_GUID(IID_IImageEffect, 0xFD12A8ED, 0x21C4, 0x4C89, 0x98, 0xAB, 0x03, 0x02, 0x21, 0xE2, 0xA5, 0x40);
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageEffect, "FD12A8ED-21C4-4C89-98AB-030221E2A540")
+
+namespace OrvaMediaAPI {
 
 // GetEffectType values.
 // Reads the source frame and writes a separate target frame; the presenter

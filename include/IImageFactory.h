@@ -5,10 +5,10 @@
 #include "IImageFrame.h"
 #include "IVideoDeviceEventCallback.h"
 
-namespace OrvaMediaAPI {
-
 // Shared with IVideoFrameProcesser: either object answers this identifier.
-ORVA_DEFINE_GUID(IID_IImageFactory, 0x6BF95DDE, 0x49FF, 0x4BEE, 0xA0, 0xAC, 0x49, 0x8B, 0x96, 0xF0, 0xBE, 0x56);
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFactory, "6BF95DDE-49FF-4BEE-A0AC-498B96F0BE56")
+
+namespace OrvaMediaAPI {
 
 struct IImageFactory : public IVideoDeviceEventCallback {
     // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback)

@@ -4,10 +4,10 @@
 #include "IImageEffect.h"
 #include "IImageFrame.h"
 
-namespace OrvaMediaAPI {
-
 // Same value as IID_IImageEffect.
-ORVA_DEFINE_GUID(IID_IImageFilterEffect, 0xFD12A8ED, 0x21C4, 0x4C89, 0x98, 0xAB, 0x03, 0x02, 0x21, 0xE2, 0xA5, 0x40);
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFilterEffect, "FD12A8ED-21C4-4C89-98AB-030221E2A540")
+
+namespace OrvaMediaAPI {
 
 struct IImageFilterEffect : public IImageEffect {
     // slots 3 to 7: IImageEffect

@@ -9,9 +9,9 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImageFrame, "53E3BFC5-96F1-44EE-A2EF-63174059C0D9")
 
-ORVA_DEFINE_GUID(IID_IImageFrame, 0x53E3BFC5, 0x96F1, 0x44EE, 0xA2, 0xEF, 0x63, 0x17, 0x40, 0x59, 0xC0, 0xD9);
+namespace OrvaMediaAPI {
 
 struct IImageFrame : public IUnknown {
     // No reference is added for the caller.

@@ -9,9 +9,9 @@
 #include "IInvalidateSink.h"
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IImagePresenter, "D5994F69-44D2-4FE4-B825-41C073B178F0")
 
-ORVA_DEFINE_GUID(IID_IImagePresenter, 0xD5994F69, 0x44D2, 0x4FE4, 0xB8, 0x25, 0x41, 0xC0, 0x73, 0xB1, 0x78, 0xF0);
+namespace OrvaMediaAPI {
 
 // Display modes (SetDisplayMode, or a canvas tag other than 0).
 inline constexpr uint32_t DISPLAY_MODE_FIT = 1;       // largest box with the picture's shape, centred

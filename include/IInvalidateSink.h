@@ -4,9 +4,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IInvalidateSink, "26B3C820-5F85-4F40-9AF0-D18E3CDFDFA8")
 
-ORVA_DEFINE_GUID(IID_IInvalidateSink, 0x26B3C820, 0x5F85, 0x4F40, 0x9A, 0xF0, 0xD1, 0x8E, 0x3C, 0xDF, 0xDF, 0xA8);
+namespace OrvaMediaAPI {
 
 // The flag the presenter passes for its own repaint requests; SetInputFrame
 // passes the caller's flag through instead.

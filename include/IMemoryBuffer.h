@@ -2,10 +2,10 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaPlayer::Common {
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBuffer, "8E3D51A4-72C6-4B0F-9D15-6AE207C93F58")
+ORVA_INTERFACE_ID(OrvaPlayer::Common, IMemoryBufferFactory, "1F6B9C83-0D4E-4A27-B539-C84E712A6D90")
 
-ORVA_DEFINE_GUID(IID_IMemoryBuffer, 0x8E3D51A4, 0x72C6, 0x4B0F, 0x9D, 0x15, 0x6A, 0xE2, 0x07, 0xC9, 0x3F, 0x58);
-ORVA_DEFINE_GUID(IID_IMemoryBufferFactory, 0x1F6B9C83, 0x0D4E, 0x4A27, 0xB5, 0x39, 0xC8, 0x4E, 0x71, 0x2A, 0x6D, 0x90);
+namespace OrvaPlayer::Common {
 
 // A block of host memory.
 struct IMemoryBuffer : public IUnknown {

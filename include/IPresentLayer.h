@@ -5,9 +5,9 @@
 #include "ICanvas.h"
 #include "IVideoDeviceEventCallback.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IPresentLayer, "738303FB-4B75-4F42-BDA7-3789A01EF084")
 
-ORVA_DEFINE_GUID(IID_IPresentLayer, 0x738303FB, 0x4B75, 0x4F42, 0xBD, 0xA7, 0x37, 0x89, 0xA0, 0x1E, 0xF0, 0x84);
+namespace OrvaMediaAPI {
 
 struct IPresentLayer : public IVideoDeviceEventCallback {
     // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback):

@@ -7,9 +7,9 @@
 #include "OrvaBase.h"
 #include "OrvaServiceIds.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDevice, "EE65F774-6A45-4930-854D-70D8222D2C63")
 
-ORVA_DEFINE_GUID(IID_IVideoDevice, 0xEE65F774, 0x6A45, 0x4930, 0x85, 0x4D, 0x70, 0xD8, 0x22, 0x2D, 0x2C, 0x63);
+namespace OrvaMediaAPI {
 
 // GetDeviceType: the Direct3D 11 kind; the presenter, compositor and effects
 // refuse any other.

@@ -5,9 +5,9 @@
 
 #include "OrvaBase.h"
 
-namespace OrvaMediaAPI {
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoDeviceEventCallback, "AAF1D078-376B-4DFD-994B-96A688A0DDFB")
 
-ORVA_DEFINE_GUID(IID_IVideoDeviceEventCallback, 0xAAF1D078, 0x376B, 0x4DFD, 0x99, 0x4B, 0x96, 0xA6, 0x88, 0xA0, 0xDD, 0xFB);
+namespace OrvaMediaAPI {
 
 struct IVideoDeviceEventCallback : public IUnknown {
     // Drop every Direct3D object made with the old device.

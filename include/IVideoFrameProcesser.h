@@ -8,10 +8,10 @@
 #include "IVideoDeviceEventCallback.h"
 #include "IVideoFrame.h"
 
-namespace OrvaMediaAPI {
-
 // Shared with IImageFactory: either object answers this identifier.
-ORVA_DEFINE_GUID(IID_IVideoFrameProcesser, 0x6BF95DDE, 0x49FF, 0x4BEE, 0xA0, 0xAC, 0x49, 0x8B, 0x96, 0xF0, 0xBE, 0x56);
+ORVA_INTERFACE_ID(OrvaMediaAPI, IVideoFrameProcesser, "6BF95DDE-49FF-4BEE-A0AC-498B96F0BE56")
+
+namespace OrvaMediaAPI {
 
 struct IVideoFrameProcesser : public IVideoDeviceEventCallback {
     // slot 3 OnDeviceLost, slot 4 OnDeviceReset (IVideoDeviceEventCallback)

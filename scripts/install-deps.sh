@@ -4,7 +4,7 @@
 # benchmarks ask for ffmpeg or mpv this way).
 set -euo pipefail
 
-packages=(wine64 libwine wine64-tools mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
+packages=(libavutil-dev wine64 libwine wine64-tools mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
           gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 xvfb xauth libgl1-mesa-dri
           cmake ninja-build googletest python3 python3-pil llvm clang lld ffmpeg xdotool x11-apps)
 [ $# -gt 0 ] && packages=("$@")

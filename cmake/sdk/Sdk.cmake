@@ -2,6 +2,7 @@
 #   bin/      OrvaDX11Renderer.dll, the development OrvaCommon.dll (a stand-in)
 #   include/  the public headers
 #   lib/      OrvaDX11Renderer.lib (MSVC), libOrvaDX11Renderer.dll.a (mingw),
+#             OrvaCommon.def (the exports of a GCC-built host library),
 #             cmake/OrvaDX11Renderer/ (find_package, target Orva::DX11Renderer)
 #   share/doc/OrvaDX11Renderer/  the host guide and its examples
 include(CMakePackageConfigHelpers)
@@ -23,6 +24,7 @@ add_custom_target(OrvaMsvcImportLibrary ALL DEPENDS ${ORVA_MSVC_IMPLIB})
 
 install(TARGETS OrvaDX11Renderer RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${ORVA_MSVC_IMPLIB} DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/host/common/OrvaCommon.def DESTINATION lib)
 install(FILES $<TARGET_FILE:OrvaCommon> DESTINATION bin)
 install(FILES ${ORVA_SDK_DIR}/bin-README.txt DESTINATION bin RENAME README.txt)
 # Every header of include/ is public; a test checks that none reaches outside.

@@ -9,9 +9,8 @@ namespace Host {
 // the swap chain to R10G10B10A2 with the HDR10 colour space and metadata.
 inline bool RequestHdr10Output(OrvaMediaAPI::IVideoDevice* device, OrvaMediaAPI::ICanvasChain* chain,
                                const OrvaMediaAPI::Hdr10MetaData& stream) {
-    using namespace OrvaMediaAPI;
     // Only worth it when the window's display is in HDR10 mode.
-    if ((device->GetHdrCaps() & HDR_CAPS_SUPPORTED_AND_ENABLED) == 0) return false;
+    if ((device->GetHdrCaps() & OrvaMediaAPI::HDR_CAPS_SUPPORTED_AND_ENABLED) == 0) return false;
     if (stream.valid) chain->SetHdr10Metadata(&stream);  // before enabling: it is sent with the switch
     return chain->EnableHdr10Output(true) >= 0;
 }

@@ -9,7 +9,6 @@
 
 namespace Host {
 
-using namespace OrvaMediaAPI;
 using OrvaPlayer::Common::IAttributes;
 
 // IUnknown over one interface: a count, and QueryInterface answering IUnknown
@@ -68,7 +67,7 @@ public:
 };
 
 // The stream: planar YUV 4:2:0 in system memory (FORMAT_VideoInfo, YV12).
-class Yuv420MediaType final : public EmptyAttributes<IMediaType> {
+class Yuv420MediaType final : public EmptyAttributes<OrvaMediaAPI::IMediaType> {
 public:
     Yuv420MediaType(int32_t width, int32_t height) {
         m_format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -76,21 +75,22 @@ public:
         m_format.bmiHeader.biHeight = height;
         m_format.bmiHeader.biPlanes = 1;
         m_format.bmiHeader.biBitCount = 12;
-        m_type.subtype = MEDIASUBTYPE_YV12;
-        m_type.formattype = FORMAT_VideoInfo;
+        m_type.subtype = OrvaMediaAPI::MEDIASUBTYPE_YV12;
+        m_type.formattype = OrvaMediaAPI::FORMAT_VideoInfo;
         m_type.cbFormat = sizeof m_format;
         m_type.pbFormat = reinterpret_cast<uint8_t*>(&m_format);
     }
-    const AM_MEDIA_TYPE* ORVA_CALL GetAMMediaType() override { return &m_type; }
+    const OrvaMediaAPI::AM_MEDIA_TYPE* ORVA_CALL GetAMMediaType() override { return &m_type; }
 
 private:
-    AM_MEDIA_TYPE m_type = {};
-    VIDEOINFOHEADER m_format = {};
+    OrvaMediaAPI::AM_MEDIA_TYPE m_type = {};
+    OrvaMediaAPI::VIDEOINFOHEADER m_format = {};
 };
 
 // One decoded YUV 4:2:0 frame: IVideoFrame for the stamp and HDR10 record,
 // IDecodedFrame (found by QueryInterface) for the decoder's record.
-class Yuv420Frame final : public Object<IDecodedFrame, &IID_IDecodedFrame>, public IVideoFrame {
+class Yuv420Frame final : public Object<OrvaMediaAPI::IDecodedFrame, &OrvaMediaAPI::IID_IDecodedFrame>,
+                          public OrvaMediaAPI::IVideoFrame {
 public:
     Yuv420Frame(int32_t width, int32_t height, uint64_t stamp) : m_stamp(stamp) {
         const int32_t chromaWidth = (width + 1) / 2, chromaHeight = (height + 1) / 2;
@@ -103,7 +103,7 @@ public:
         }
         m_record.width = width;
         m_record.height = height;
-        m_record.format = AV_FRAME_FORMAT_YUV420P;
+        m_record.format = OrvaMediaAPI::AV_FRAME_FORMAT_YUV420P;
     }
     uint8_t* Luma() { return m_planes[0].data(); }
 
@@ -114,33 +114,33 @@ public:
     ULONG ORVA_CALL AddRef() override { return Object::AddRef(); }
     ULONG ORVA_CALL Release() override { return Object::Release(); }
 
-    int32_t ORVA_CALL GetAVFrame(AVFrame** record) override {
+    int32_t ORVA_CALL GetAVFrame(OrvaMediaAPI::AVFrame** record) override {
         *record = &m_record;
         return 0;
     }
     uint64_t ORVA_CALL GetFrameStamp() override { return m_stamp; }
     // A slot returning a structure: MSVC's form, or the hidden pointer spelt out.
 #if defined(_MSC_VER)
-    Hdr10MetaData ORVA_CALL GetHDR10MetaData() override { return Hdr10MetaData{}; }
+    OrvaMediaAPI::Hdr10MetaData ORVA_CALL GetHDR10MetaData() override { return OrvaMediaAPI::Hdr10MetaData{}; }
 #else
-    Hdr10MetaData* ORVA_CALL GetHDR10MetaData(Hdr10MetaData* result) override {
-        *result = Hdr10MetaData{};  // valid = 0: an SDR frame
+    OrvaMediaAPI::Hdr10MetaData* ORVA_CALL GetHDR10MetaData(OrvaMediaAPI::Hdr10MetaData* result) override {
+        *result = OrvaMediaAPI::Hdr10MetaData{};  // valid = 0: an SDR frame
         return result;
     }
 #endif
 
 private:
-    AVFrame m_record = {};
+    OrvaMediaAPI::AVFrame m_record = {};
     std::vector<uint8_t> m_planes[3];
     uint64_t m_stamp;
 };
 
 // What SetInputFrame takes: the presenter activates only the newest source,
 // at paint time.
-class FrameSource final : public Object<IImageFrameSource> {
+class FrameSource final : public Object<OrvaMediaAPI::IImageFrameSource> {
 public:
-    explicit FrameSource(IImageFrame* frame) : m_frame(frame) { m_frame->AddRef(); }
-    int32_t ORVA_CALL Activate(IImageFrame** frame) override {
+    explicit FrameSource(OrvaMediaAPI::IImageFrame* frame) : m_frame(frame) { m_frame->AddRef(); }
+    int32_t ORVA_CALL Activate(OrvaMediaAPI::IImageFrame** frame) override {
         m_frame->AddRef();
         *frame = m_frame;
         return 0;
@@ -148,12 +148,12 @@ public:
 
 private:
     ~FrameSource() override { m_frame->Release(); }
-    IImageFrame* m_frame;
+    OrvaMediaAPI::IImageFrame* m_frame;
 };
 
 // Repaint requests. The presenter calls it after releasing its lock, from
 // whichever thread changed a setting; this host just notes it.
-class InvalidateSink final : public Object<IInvalidateSink, &IID_IInvalidateSink> {
+class InvalidateSink final : public Object<OrvaMediaAPI::IInvalidateSink, &OrvaMediaAPI::IID_IInvalidateSink> {
 public:
     int32_t ORVA_CALL Invalidate(uint32_t) override {
         m_pending = true;
@@ -165,38 +165,38 @@ private:
     std::atomic<bool> m_pending{false};
 };
 
-class NoHostServices final : public Object<IHostServices, &IID_IHostServices> {
+class NoHostServices final : public Object<OrvaMediaAPI::IHostServices, &OrvaMediaAPI::IID_IHostServices> {
 public:
     int32_t ORVA_CALL GetService(REFGUID, REFIID, void** object) override {
         *object = nullptr;
-        return ERR_NO_DEVICE;
+        return OrvaMediaAPI::ERR_NO_DEVICE;
     }
 };
 
 // The presenter's context: under VIDEO_DEVICE_SERVICE it finds the repaint
 // sink, the host services and the video device.
-class PresentationContext final : public Object<IPresentationContext> {
+class PresentationContext final : public Object<OrvaMediaAPI::IPresentationContext> {
 public:
-    PresentationContext(IVideoDevice* device, InvalidateSink* sink) : m_device(device), m_sink(sink) {
+    PresentationContext(OrvaMediaAPI::IVideoDevice* device, InvalidateSink* sink) : m_device(device), m_sink(sink) {
         m_device->AddRef();
         m_sink->AddRef();
     }
-    int32_t ORVA_CALL Reserved3() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved4() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved5() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved6() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved7() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved8() override { return ERR_NOT_IMPLEMENTED; }
-    int32_t ORVA_CALL Reserved9() override { return ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved3() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved4() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved5() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved6() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved7() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved8() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
+    int32_t ORVA_CALL Reserved9() override { return OrvaMediaAPI::ERR_NOT_IMPLEMENTED; }
     int32_t ORVA_CALL GetService(REFGUID service, REFIID iid, void** object) override {
         *object = nullptr;
         IUnknown* found = nullptr;
-        if (IsEqualGUID(service, VIDEO_DEVICE_SERVICE)) {
-            if (IsEqualGUID(iid, IID_IVideoDevice)) found = m_device;
-            if (IsEqualGUID(iid, IID_IInvalidateSink)) found = m_sink;
-            if (IsEqualGUID(iid, IID_IHostServices)) found = m_services;
+        if (IsEqualGUID(service, OrvaMediaAPI::VIDEO_DEVICE_SERVICE)) {
+            if (IsEqualGUID(iid, OrvaMediaAPI::IID_IVideoDevice)) found = m_device;
+            if (IsEqualGUID(iid, OrvaMediaAPI::IID_IInvalidateSink)) found = m_sink;
+            if (IsEqualGUID(iid, OrvaMediaAPI::IID_IHostServices)) found = m_services;
         }
-        if (!found) return ERR_NO_DEVICE;
+        if (!found) return OrvaMediaAPI::ERR_NO_DEVICE;
         found->AddRef();
         *object = found;
         return 0;
@@ -208,7 +208,7 @@ private:
         m_sink->Release();
         m_services->Release();
     }
-    IVideoDevice* m_device;
+    OrvaMediaAPI::IVideoDevice* m_device;
     InvalidateSink* m_sink;
     NoHostServices* m_services = new NoHostServices();
 };

@@ -6,11 +6,16 @@
         headers reach nothing outside themselves and the Windows SDK, its
         import libraries name the DLL's one export, and nothing in it points
         back into the build or source folders.
+    check_sdk.py switches PREFIX COMPILER [FLAGS...]
+        Each installed header included before <windows.h> (compiled by the
+        given compiler) leaves <windows.h> as it is alone: no macro of it
+        hidden or changed, none of the host's switches set.
     check_sdk.py guide SOURCE
         The host guide cannot rot: each C++ block in it is a file of
         docs/examples word for word (those files are compiled and run against
         the installed SDK), each example file is shown, and every result code
         and attribute key of the public headers is explained."""
+import concurrent.futures
 import re
 import subprocess
 import sys
@@ -19,6 +24,10 @@ from pathlib import Path
 # What a public header may include besides the other installed headers: the
 # C headers the records need and the Windows SDK.
 SYSTEM_HEADERS = {"stddef.h", "stdint.h", "windows.h", "unknwn.h", "d3d11.h"}
+# The host's own FFmpeg headers, for the one header compiled against them;
+# no other public header may reach FFmpeg (or that header).
+FFMPEG_HELPER = "FFmpegFrameRecord.h"
+FFMPEG_HEADERS = {"libavutil/frame.h", "libavutil/pixfmt.h", "libavutil/version.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 FENCE = re.compile(r"^```([^\n]*)\n(.*?)^```$", re.M | re.S)
 
@@ -55,7 +64,7 @@ def check_layout(prefix, source, build):
                       for p in (source / "docs" / "examples").rglob("*") if p.is_file())
     expected = {
         "bin/OrvaDX11Renderer.dll", "bin/OrvaCommon.dll", "bin/README.txt",
-        "lib/OrvaDX11Renderer.lib", "lib/libOrvaDX11Renderer.dll.a",
+        "lib/OrvaDX11Renderer.lib", "lib/libOrvaDX11Renderer.dll.a", "lib/OrvaCommon.def",
         "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfig.cmake",
         "lib/cmake/OrvaDX11Renderer/OrvaDX11RendererConfigVersion.cmake",
         "share/doc/OrvaDX11Renderer/HOST-GUIDE.md",
@@ -73,8 +82,11 @@ def check_layout(prefix, source, build):
         for kind, name in INCLUDE.findall(text):
             if kind == '"' and not (prefix / "include" / name).is_file():
                 failures.append(f"{header.name} includes \"{name}\", which is not installed")
-            if kind == "<" and name not in SYSTEM_HEADERS:
+            ffmpeg = header.name == FFMPEG_HELPER and name in FFMPEG_HEADERS
+            if kind == "<" and name not in SYSTEM_HEADERS and not ffmpeg:
                 failures.append(f"{header.name} includes <{name}>, neither a C nor a Windows SDK header")
+            if name == FFMPEG_HELPER:
+                failures.append(f"{header.name} includes {name}: only a host compiles FFmpeg's declarations")
         if re.search(r"\bImpl\b|frame/", text):
             failures.append(f"{header.name} mentions the implementation")
 
@@ -106,6 +118,12 @@ def check_layout(prefix, source, build):
     named = set(re.findall(r"^(\?\w+@\S+)$", (prefix / "share/doc/OrvaDX11Renderer/HOST-GUIDE.md").read_text(), re.M))
     if common != named:
         failures.append(f"the guide names {sorted(named)}, OrvaCommon.dll exports {sorted(common)}")
+    # ... and what the module-definition file for hosts' own libraries exports.
+    def_path = prefix / "lib" / "OrvaCommon.def"
+    if def_path.is_file():
+        exported = set(re.findall(r"^\s+(\?\S+) = _Z\w+\s*$", def_path.read_text(), re.M))
+        if exported != common:
+            failures.append(f"lib/OrvaCommon.def exports {sorted(exported)}, OrvaCommon.dll {sorted(common)}")
 
     # Movable: no installed text names the folders it was made from.
     for path in sorted(installed & expected):
@@ -114,6 +132,18 @@ def check_layout(prefix, source, build):
             for folder in (str(source), str(build)):
                 if folder in text:
                     failures.append(f"{path} names {folder}")
+
+    # Every interface with an identifier is in the consumers' identifier table.
+    declared = set()
+    for header in (prefix / "include").glob("*.h"):
+        declared |= set(re.findall(r"^ORVA_INTERFACE_ID\([\w:]+, (\w+),", header.read_text(), re.M))
+    table = set(re.findall(r"SDK_TEST_IDENTIFIER\([\w:]+, (\w+),",
+                           (source / "tests" / "sdk" / "InterfaceIdentifiers.h").read_text()))
+    for name in sorted(declared - table):
+        failures.append(f"tests/sdk/InterfaceIdentifiers.h does not check {name}")
+    for header in sorted((prefix / "include").glob("*.h")):
+        for name in re.findall(r"ORVA_DEFINE_GUID\((IID_\w+),", header.read_text()):
+            failures.append(f"{header.name} defines {name} without ORVA_INTERFACE_ID: __uuidof cannot find it")
 
     return failures, f"sdk layout: {len(installed)} files"
 
@@ -155,8 +185,56 @@ def check_guide(source):
     return failures, f"host guide: {len(shown)} examples, {len(names)} codes and keys"
 
 
+# Switches a host sets before <windows.h>; a public header sets none of them.
+WINDOWS_SWITCHES = {"WIN32_LEAN_AND_MEAN", "VC_EXTRALEAN", "NOMINMAX", "STRICT", "NO_STRICT", "UNICODE", "_UNICODE",
+                    "_WIN32_WINNT", "WINVER", "NTDDI_VERSION", "_WIN32_IE", "WIN32_NO_STATUS", "INITGUID",
+                    "COBJMACROS", "CINTERFACE", "NOGDI", "NOUSER", "NOMSG", "NOSERVICE", "NOMCX", "NOIME",
+                    "NOCRYPT", "NOKERNEL", "NOWINRES", "OEMRESOURCE", "NOCOMM", "NOSOUND", "NOHELP", "NOMB"}
+
+
+def macros(command, text):
+    """The macros a translation unit of `text` ends with, name -> definition."""
+    result = subprocess.run(command + ["-dM", "-E", "-x", "c++", "-"], input=text, capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError(result.stderr)
+    defined = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"#define (\w+)(\([^)]*\))? ?(.*)$", line)
+        if match:
+            defined[match.group(1)] = (match.group(2) or "") + match.group(3)
+    return defined
+
+
+def check_switches(prefix, *command):
+    """Each public header included before <windows.h> leaves every macro of
+    <windows.h> as it is on its own, and sets none of the host's switches."""
+    command = list(command)
+    # Both units end with the same C and Windows SDK headers (the ones a
+    # public header may include), so only what the header itself does shows.
+    c_headers = "#include <stddef.h>\n#include <stdint.h>\n"
+    windows = "#include <windows.h>\n#include <unknwn.h>\n#include <d3d11.h>\n"
+    alone = macros(command, c_headers + windows)
+    failures = []
+    headers = sorted(Path(prefix, "include").glob("*.h"))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        firsts = list(pool.map(lambda h: macros(command, f'{c_headers}#include "{h.name}"\n{windows}'), headers))
+    for header, first in zip(headers, firsts):
+        # Names with two underscores are the compiler's and the C library's.
+        missing = sorted(name for name in alone if name not in first and not name.startswith("__"))
+        changed = sorted(name for name in alone
+                         if name in first and first[name] != alone[name] and not name.startswith("__"))
+        added = sorted(name for name in WINDOWS_SWITCHES if name in first and name not in alone)
+        if missing:
+            failures.append(f"{header.name} before <windows.h> hides {len(missing)} of its macros: {missing[:5]}")
+        if changed:
+            failures.append(f"{header.name} before <windows.h> changes {changed[:5]}")
+        if added:
+            failures.append(f"{header.name} sets the host's switches {added}")
+    return failures, f"windows switches: {len(headers)} headers, {len(alone)} macros of <windows.h>"
+
+
 def main():
-    checks = {"layout": check_layout, "guide": check_guide}
+    checks = {"layout": check_layout, "guide": check_guide, "switches": check_switches}
     failures, summary = checks[sys.argv[1]](*sys.argv[2:])
     for failure in failures:
         print(failure)

@@ -4,6 +4,8 @@
 #   sdk-step.sh consumer        BUILD SOURCE WORK   configure and build tests/sdk/consumer against it
 #   sdk-step.sh msabi-headers   BUILD SOURCE WORK   every public header alone, clang in Microsoft mode
 #   sdk-step.sh msabi-program   BUILD SOURCE WORK   configure and build tests/sdk/msabi (clang-cl, lld-link) against it
+#   sdk-step.sh switches        BUILD SOURCE WORK   each header before <windows.h> leaves it as it is (mingw, clang in Microsoft mode)
+#   sdk-step.sh root-only       BUILD SOURCE WORK   find_package through OrvaDX11Renderer_DIR with a root-only toolchain
 set -euo pipefail
 step=$1 build=$2 source=$3 work=$4
 prefix=$work/prefix
@@ -12,12 +14,14 @@ mingw=/usr/x86_64-w64-mingw32
 cmake=${ORVA_CMAKE:-cmake}
 clang=${ORVA_CLANG:-clang++}
 lld_link=${ORVA_LLD_LINK:-lld-link}
+# A folder holding libavutil/ alone: the host's FFmpeg headers for FFmpegFrameRecord.h.
+ffmpeg_include=${ORVA_FFMPEG_INCLUDE:?the folder with libavutil/ for FFmpegFrameRecord.h}
 # Microsoft mode over the mingw-w64 headers. -fgnuc-version keeps __GNUC__
 # defined: without it mingw-w64's _mingw.h defines __attribute__ away, and
 # the vector types of clang's own intrinsics headers (pulled in by winnt.h)
 # lose their vector_size and fail to compile.
 msvc_flags=(--target=x86_64-pc-windows-msvc -fgnuc-version=12 -std=c++17 -Wall -Wextra -Werror
-            -isystem "$mingw/include" -I "$prefix/include")
+            -isystem "$mingw/include" -I "$prefix/include" -I "$ffmpeg_include")
 
 case "$step" in
 install)
@@ -31,14 +35,15 @@ install)
 consumer)
   rm -rf "$work/consumer"
   "$cmake" -S "$here/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DFFMPEG_INCLUDE_DIR="$ffmpeg_include" >/dev/null
   "$cmake" --build "$work/consumer"
   ;;
 msabi-headers)
   rm -rf "$work/msabi-headers" && mkdir -p "$work/msabi-headers"
   for header in "$prefix"/include/*.h; do
     name=$(basename "$header")
-    printf '#include "%s"\n' "$name" >"$work/msabi-headers/${name%.h}.cpp"
+    sed "s/@HEADER@/$name/" "$here/HeaderFirst.cpp.in" >"$work/msabi-headers/${name%.h}.cpp"
   done
   # One translation unit per header, several at a time; any failure fails the step.
   printf '%s\0' "$work"/msabi-headers/*.cpp | xargs -0 -n 1 -P 4 "$clang" "${msvc_flags[@]}" -fsyntax-only
@@ -58,6 +63,24 @@ msabi-program)
     -DORVA_MSABI_RUNTIME_DIR="$source/tests/msabi" -DORVA_MINGW_DIR="$mingw" \
     -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   "$cmake" --build "$work/msabi"
+  ;;
+switches)
+  python3 "$here/check_sdk.py" switches "$prefix" x86_64-w64-mingw32-g++-posix -std=c++17 -I "$prefix/include" \
+    -I "$ffmpeg_include"
+  python3 "$here/check_sdk.py" switches "$prefix" "$clang" "${msvc_flags[@]}"
+  ;;
+root-only)
+  # The SDK is outside the toolchain's root path: CMAKE_PREFIX_PATH is not
+  # searched there, OrvaDX11Renderer_DIR is taken as given.
+  rm -rf "$work/root-only"
+  if "$cmake" -S "$here/rootonly" -B "$work/root-only/prefix-path" -G Ninja \
+       -DCMAKE_TOOLCHAIN_FILE="$here/rootonly/RootOnly.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null 2>&1; then
+    echo "the root-only toolchain found the SDK through CMAKE_PREFIX_PATH: it does not confine packages" >&2
+    exit 1
+  fi
+  "$cmake" -S "$here/rootonly" -B "$work/root-only/package-dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$here/rootonly/RootOnly.cmake" \
+    -DOrvaDX11Renderer_DIR="$prefix/lib/cmake/OrvaDX11Renderer" | grep "OrvaDX11Renderer found at"
   ;;
 *)
   echo "unknown step $step" >&2

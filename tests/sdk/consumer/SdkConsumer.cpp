@@ -4,13 +4,19 @@
 // recovery, the HDR10 request. Prints "sdk consumer: OK" when all hold.
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <wrl/client.h>
 
 #include "Capture.h"
 #include "ColourFlags.h"
 #include "DeviceLoss.h"
+#include "FFmpegFrame.h"
 #include "Hdr10.h"
 #include "HostObjects.h"
 #include "Logging.h"
+
+#include "../InterfaceIdentifiers.h"
 
 using namespace OrvaMediaAPI;
 
@@ -39,6 +45,36 @@ constexpr int32_t kWidth = 64, kHeight = 48;
 int32_t ShowFrame(Objects& o, uint64_t stamp) {
     auto* decoded = new Host::Yuv420Frame(kWidth, kHeight, stamp);
     std::memset(decoded->Luma(), 126, static_cast<size_t>(kWidth) * kHeight);
+    IImageFrame* image = nullptr;
+    const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
+    decoded->Release();
+    if (qr != 0) return qr;
+    auto* source = new Host::FrameSource(image);
+    o.presenter->SetInputFrame(source, INVALIDATE_REPAINT);
+    source->Release();
+    image->Release();
+    return 0;
+}
+
+// The same grey as the player's own FFmpeg frame: 10-bit 4:2:0 as
+// libavutil 57 lays it out (YUV420P10LE is 62 there, 64 in the record),
+// filled by hand (nothing of libavutil is linked). FFmpeg's AVFrame is
+// ::AVFrame here: the record is OrvaMediaAPI::AVFrame.
+int32_t ShowFFmpegFrame(Objects& o, uint64_t stamp) {
+    std::vector<uint16_t> planes[3];
+    ::AVFrame frame = {};
+    for (int i = 0; i < 3; ++i) {
+        const int32_t width = i ? kWidth / 2 : kWidth, height = i ? kHeight / 2 : kHeight;
+        const int32_t pitch = width + 8;  // in samples
+        planes[i].assign(static_cast<size_t>(pitch) * height, i ? 512 : 126 * 4);
+        frame.data[i] = reinterpret_cast<uint8_t*>(planes[i].data());
+        frame.linesize[i] = pitch * 2;
+    }
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.format = AV_PIX_FMT_YUV420P10LE;
+    Host::FFmpegFrame* decoded = Host::FFmpegFrame::Create(&frame, stamp);
+    if (!decoded) return ERR_INVALID_ARGUMENT;
     IImageFrame* image = nullptr;
     const int32_t qr = o.processer->ConvertToImageFrame(decoded, &image);
     decoded->Release();
@@ -108,8 +144,22 @@ int main() {
     context->Release();
     attributes->Release();
     if (!o.chain || !o.processer || !o.presenter) return 1;
-    o.presenter->QueryInterface(IID_IPresentLayer, reinterpret_cast<void**>(&o.layer));
-    Check(o.layer != nullptr, "the presenter answers IPresentLayer");
+    o.presenter->QueryInterface(IID_PPV_ARGS(&o.layer));
+    Check(o.layer != nullptr, "the presenter answers IPresentLayer through IID_PPV_ARGS");
+    {
+        // The identifiers the Windows SDK way: __uuidof, ComPtr::As.
+        SdkTest::CheckInterfaceIdentifiers(Check);
+        Microsoft::WRL::ComPtr<IImagePresenter> presenter = o.presenter;
+        Microsoft::WRL::ComPtr<IPresentLayer> layer;
+        Check(SUCCEEDED(presenter.As(&layer)) && layer.Get() == o.layer, "ComPtr::As finds IPresentLayer");
+        // IImageFactory and IVideoFrameProcesser share one identifier: the
+        // processer answers with itself, whose slots 5 and 6 are not CreateImage.
+        IImageFactory* shared = nullptr;
+        Check(o.processer->QueryInterface(IID_PPV_ARGS(&shared)) == S_OK &&
+                  static_cast<void*>(shared) == static_cast<void*>(o.processer),
+              "asked for an image factory, the processer hands back itself");
+        if (shared) shared->Release();
+    }
 
     auto* type = new Host::Yuv420MediaType(kWidth, kHeight);
     Check(o.processer->SetSourceMediaType(type) == 0, "SetSourceMediaType");
@@ -121,6 +171,13 @@ int main() {
     Check(ShowFrame(o, 1) == 0, "ConvertToImageFrame");
     Check(sink->TakePending(), "SetInputFrame asks the host to repaint");
     PaintCaptureAndPresent(o, "sdk-consumer-1.bmp");
+    Check(ShowFFmpegFrame(o, 5) == 0, "a libavutil 57 frame through FFmpegFrameRecord.h");
+    PaintCaptureAndPresent(o, "sdk-consumer-ffmpeg.bmp");
+    {
+        ::AVFrame nv12 = {};
+        nv12.format = AV_PIX_FMT_NV12;
+        Check(Host::FFmpegFrame::Create(&nv12, 6) == nullptr, "a format the module does not convert is refused");
+    }
     Check(logger->Messages() == 0, "a clean run logs no error");
 
     // A back-buffer canvas kept over the loss and the reset belongs to the old device.

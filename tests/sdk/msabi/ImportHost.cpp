@@ -6,6 +6,8 @@
 
 #include "Console.h"
 
+#include "../InterfaceIdentifiers.h"
+
 #if !defined(_MSC_VER)
 #error "This program is built in the Microsoft ABI (clang --target=x86_64-pc-windows-msvc)."
 #endif
@@ -28,6 +30,8 @@ int Run() {
     Check(factory != nullptr && factory == Orva_GetVideoDeviceFactory(), "the imported export gives one factory");
     if (!factory) return 1;
     Check(factory->Reserved(nullptr) == ERR_NOT_IMPLEMENTED, "the reserved slot answers ERR_NOT_IMPLEMENTED");
+    // MSVC's __uuidof reads the identifiers from __declspec(uuid).
+    Check(SdkTest::CheckInterfaceIdentifiers(Check) > 0, "the interfaces carry their identifiers");
 
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcW;
@@ -43,6 +47,10 @@ int Run() {
         ICanvasChain* chain = nullptr;
         Check(factory->CreateCanvasChain(device, nullptr, &chain) == 0 && chain, "CreateCanvasChain");
         if (chain) {
+            IVideoDeviceEventCallback* events = nullptr;
+            Check(chain->QueryInterface(IID_PPV_ARGS(&events)) == S_OK && events,
+                  "IID_PPV_ARGS finds the chain's IVideoDeviceEventCallback");
+            if (events) events->Release();
             ICanvas* canvas = nullptr;
             const int32_t begun = chain->BeginPresent(&canvas);
             Check(begun == QR_OK || begun == QR_NO_AREA, "BeginPresent");
