@@ -35,6 +35,10 @@ inline int32_t DecoderFrameFormatOf(int ffmpegFormat) {
         case AV_PIX_FMT_YUV420P: return AV_FRAME_FORMAT_YUV420P;
         case AV_PIX_FMT_YUV422P: return AV_FRAME_FORMAT_YUV422P;
         case AV_PIX_FMT_YUV444P: return AV_FRAME_FORMAT_YUV444P;
+        // Full range whatever the media type says.
+        case AV_PIX_FMT_YUVJ420P: return AV_FRAME_FORMAT_YUVJ420P;
+        case AV_PIX_FMT_YUVJ422P: return AV_FRAME_FORMAT_YUVJ422P;
+        case AV_PIX_FMT_YUVJ444P: return AV_FRAME_FORMAT_YUVJ444P;
         case AV_PIX_FMT_BGRA: return AV_FRAME_FORMAT_BGRA;
         case AV_PIX_FMT_YUV420P10LE: return AV_FRAME_FORMAT_YUV420P10LE;
         // data[0] the ID3D11Texture2D, data[1] the array slice: as the record has them.

@@ -99,7 +99,8 @@ TEST(FFmpegFrameRecord, MapsFormatsByNameAndRefusesTheRest) {
         {AV_PIX_FMT_YUV420P, 0},        {AV_PIX_FMT_YUV422P, 4},      {AV_PIX_FMT_YUV444P, 5},
         {AV_PIX_FMT_BGRA, 28},          {AV_PIX_FMT_YUV420P10LE, 64}, {AV_PIX_FMT_D3D11, 174},
         {AV_PIX_FMT_NONE, -1},          {AV_PIX_FMT_NV12, -1},        {AV_PIX_FMT_P010LE, -1},
-        {AV_PIX_FMT_YUVJ420P, -1},      {AV_PIX_FMT_YUV420P10BE, -1}, {AV_PIX_FMT_YUV422P10LE, -1},
+        {AV_PIX_FMT_YUVJ420P, 12},      {AV_PIX_FMT_YUVJ422P, 13},    {AV_PIX_FMT_YUVJ444P, 14},
+        {AV_PIX_FMT_YUV420P10BE, -1},   {AV_PIX_FMT_YUV422P10LE, -1},
         {AV_PIX_FMT_RGBA, -1},          {AV_PIX_FMT_D3D11VA_VLD, -1}, {AV_PIX_FMT_DXVA2_VLD, -1},
     };
     uint8_t plane[4] = {};
