@@ -27,7 +27,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import WINE, wine_env  # noqa: E402
+from demo_run import WINE, Checks, wine_env  # noqa: E402
 from screen import Screen, double_click, find_window, geometry, key, wait_for  # noqa: E402
 
 from PIL import Image  # noqa: E402
@@ -56,15 +56,8 @@ def mean_difference(a, b):
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
     env = wine_env(bin_dir)
-    failures = []
-
-    def check(condition, what, detail=""):
-        print(("ok: " if condition else "FAILED: ") + what)
-        if not condition:
-            failures.append(what)
-            if detail:
-                print(detail[-2500:])
-        return condition
+    check = Checks()
+    failures = check.failures
 
     with tempfile.TemporaryDirectory() as folder:
         name = f"keys check {os.getpid()}"

@@ -13,21 +13,15 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import rgb_bytes, run_demo  # noqa: E402
+from demo_run import Checks, rgb_bytes, run_demo  # noqa: E402
 
 NAME = "my clip é 日本"
 
 
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
-    failures = []
-
-    def check(condition, what, detail=""):
-        print(("ok: " if condition else "FAILED: ") + what)
-        if not condition:
-            failures.append(what)
-            if detail:
-                print(detail[-2500:])
+    check = Checks()
+    failures = check.failures
 
     with tempfile.TemporaryDirectory() as folder:
         stream = Path(folder) / f"{NAME}.y4m"

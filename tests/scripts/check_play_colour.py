@@ -27,7 +27,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import rgb_bytes, wine_env  # noqa: E402
+from demo_run import play_env, rgb_bytes  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 FRAMES = 3
@@ -111,9 +111,7 @@ def figures(got, want):
 
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
-    env = wine_env(bin_dir)
-    env["BUILD_DIR"] = str(bin_dir.parent)
-    env.pop("ORVA_HEADLESS", None)
+    env = play_env(bin_dir)
     failures = []
     with tempfile.TemporaryDirectory() as folder:
         for name, (width, height), pix_fmt, tags, zin, (mean_limit, p99_limit) in CASES:

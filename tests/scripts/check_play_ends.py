@@ -17,7 +17,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent / "support"))
-from demo_run import wine_env  # noqa: E402
+from demo_run import Checks, play_env  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 
@@ -29,17 +29,9 @@ def ffmpeg(*arguments):
 
 def main():
     bin_dir = Path(sys.argv[1]).resolve()
-    env = wine_env(bin_dir)
-    env["BUILD_DIR"] = str(bin_dir.parent)
-    env.pop("ORVA_HEADLESS", None)
-    failures = []
-
-    def check(condition, what, detail=""):
-        print(("ok: " if condition else "FAILED: ") + what)
-        if not condition:
-            failures.append(what)
-            if detail:
-                print(detail[-2500:])
+    env = play_env(bin_dir)
+    check = Checks()
+    failures = check.failures
 
     def play(*arguments, path_env=None):
         run = subprocess.run(["bash", str(ROOT / "scripts" / "play.sh"), *arguments], env=path_env or env,

@@ -19,6 +19,30 @@ def wine_env(bin_dir):
     return env
 
 
+def play_env(bin_dir):
+    """The environment play.sh runs in from a check: the build folder's, and
+    the check's own X display whatever ORVA_HEADLESS says."""
+    env = wine_env(bin_dir)
+    env["BUILD_DIR"] = str(Path(bin_dir).parent)
+    env.pop("ORVA_HEADLESS", None)
+    return env
+
+
+class Checks:
+    """Prints each check's verdict and keeps the ones that failed."""
+
+    def __init__(self):
+        self.failures = []
+
+    def __call__(self, condition, what, detail=""):
+        print(("ok: " if condition else "FAILED: ") + what)
+        if not condition:
+            self.failures.append(what)
+            if detail:
+                print(detail[-2500:])
+        return condition
+
+
 def run_demo(bin_dir, arguments, timeout=80):
     """The demo's exit status and its standard output and error, as text."""
     run = subprocess.run([WINE, str(Path(bin_dir) / "OrvaDemo.exe"), *arguments], cwd=bin_dir,
