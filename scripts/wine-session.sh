@@ -76,4 +76,11 @@ orva_session_start() {
   # (A server still running for this prefix is simply reused.)
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Wine's Direct3D without its command-stream thread: the module's maps,
+  # queries and presents wait for that thread so often that handing the
+  # work over costs more than it saves (the README's performance section
+  # has the player's figures both ways). Set once per prefix.
+  if ! grep -q '^"csmt"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    "$WINE" reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
+  fi
 }
