@@ -218,10 +218,12 @@ def main():
             finally:
                 csmt(args.wine, chosen)
             state = lambda v: "on" if v else "off"
+            # No goal: the thread stays on for correct pictures (see
+            # scripts/wine-session.sh); the figure shows what it costs.
             figures.append(
                 {"figure": "playback CPU per frame %s, Wine's command thread %s (the scripts' setting)"
                            % (size, state(chosen)), "value": 1000 * demo_cpu, "unit": "ms",
-                 "reference": "command thread " + state(other), "reference_value": 1000 * other_cpu, "goal": 1.0})
+                 "reference": "command thread " + state(other), "reference_value": 1000 * other_cpu, "goal": 0})
 
     if args.memory_frames > 0:
         stream = make_stream(args.stream_dir, MEMORY_SIZE, RUNS[MEMORY_SIZE][0])
