@@ -2,12 +2,14 @@
 // whose client area is 1280 x 720, 1920 x 1080 and 3840 x 2160, and of one
 // capture of a 1920 x 1080 canvas as a bitmap file, as the host drives them
 // through the module's factory. Each against a memcpy of the frame's bytes
-// in the same run. The X screen must hold the largest window (scripts/bench.sh
+// in the same run, and the GPU objects (textures, views, buffers) made per
+// steady frame. The X screen must hold the largest window (scripts/bench.sh
 // makes it large enough).
 //   bench_canvas_chain [frames] [captures]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ICanvasChain.h"
@@ -17,6 +19,7 @@
 #include "bench/BenchHost.h"
 #include "bench/BenchReport.h"
 #include "bench/MemcpyReference.h"
+#include "bench/ObjectCounter.h"
 
 using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
@@ -60,9 +63,11 @@ int main(int argc, char** argv) {
 
         // The first frames fit the buffers to the window; they are not counted.
         Clock::time_point start;
+        std::unique_ptr<OrvaBench::ObjectCounter> counter;
         for (int i = -2; i < frames; ++i) {
             if (i == 0) {
                 host.WaitForGpu();
+                counter = std::make_unique<OrvaBench::ObjectCounter>(host.D3D());
                 start = Clock::now();
             }
             window.PumpMessages();
@@ -75,11 +80,16 @@ int main(int argc, char** argv) {
         }
         host.WaitForGpu();
         const double perFrame = Milliseconds(Clock::now() - start) / frames;
+        const double made =
+            double(OrvaBench::ObjectCounter::Textures() + OrvaBench::ObjectCounter::ViewsAndBuffers()) / frames;
+        counter.reset();
         const double copy = 1000.0 * OrvaBench::MemcpySeconds(size_t(size.width) * size.height * 4, 50);
         const std::string dims = std::to_string(size.width) + "x" + std::to_string(size.height);
-        std::printf("present %s: %.3f ms per frame over %d frames (memcpy of the frame %.3f ms)\n", dims.c_str(),
-                    perFrame, frames, copy);
+        std::printf("present %s: %.3f ms per frame over %d frames (memcpy of the frame %.3f ms), %.2f GPU objects made per frame\n",
+                    dims.c_str(), perFrame, frames, copy, made);
         OrvaBench::ReportFigure(("present " + dims).c_str(), perFrame, "ms", ("memcpy " + dims).c_str(), copy, 0.0);
+        OrvaBench::ReportFigure(("GPU objects made per steady present " + dims).c_str(), made, "objects", "none",
+                                0.0, 0.0);
         device->SetWindow(host.Window());
     }
 

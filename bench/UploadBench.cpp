@@ -6,7 +6,7 @@
 //   - the planar painter's upload of a YUV420P frame (three planes mapped
 //     with discard, drawn into a 1 x 1 target so the draw costs nothing);
 //   - the whole ConvertToImageFrame of that frame (new image, upload,
-//     full-frame draw), without a goal.
+//     full-frame draw), and the GPU objects it makes per steady frame.
 // Every timed frame ends when the GPU has used the picture: one pixel of it
 // is drawn into a 1 x 1 target and read back (llvmpipe defers the upload until
 // something samples it). Two sources alternate, so no frame repeats the work
@@ -28,6 +28,7 @@
 #include "OrvaResultCodes.h"
 #include "bench/BenchHost.h"
 #include "bench/BenchReport.h"
+#include "bench/ObjectCounter.h"
 #include "convert/YUV420PPaint.h"
 #include "frame/MultithreadLock.h"
 #include "frame/ProgramLoader.h"
@@ -330,6 +331,21 @@ int main(int argc, char** argv) {
         },
         &ok);
     if (!ok) return BenchHost::Fail("converted picture", ERR_FAILED);
+    // Textures, views and buffers made per steady conversion (the probe's
+    // view of each new picture is not counted).
+    double convertMade = 0.0;
+    for (int f = 0; f < frames; ++f) {
+        ComPtr<IImageFrame>& slot = kept[f % 2];
+        slot = nullptr;
+        OrvaBench::ObjectCounter counter(host.D3D());
+        qr = processer->ConvertToImageFrame(yuv[f % 2].Get(), slot.GetAddressOf());
+        convertMade += OrvaBench::ObjectCounter::Textures() + OrvaBench::ObjectCounter::ViewsAndBuffers();
+        if (qr < 0) return BenchHost::Fail("ConvertToImageFrame", qr);
+        int32_t result = 0;
+        ComPtr<ID3D11Texture2D> texture = Impl::TextureOf(slot.Get(), &result);
+        if (!texture || probe.Touch(texture.Get()) == 0) return BenchHost::Fail("converted picture", ERR_FAILED);
+    }
+    convertMade /= frames;
 
     std::printf("upload %dx%d, %d frames after %d warm-up frames, medians\n", kWidth, kHeight, frames, kWarmUp);
     std::printf("  memcpy of %zu bytes, cached target:     %8.3f ms\n", kFrameBytes, hotCopy);
@@ -344,6 +360,7 @@ int main(int argc, char** argv) {
                 planarCopy);
     Print("YUV420P painter upload until the GPU has it", planar, planarCopy, "plane memcpy");
     Print("YUV420P ConvertToImageFrame until drawn", convert, planarCopy, "plane memcpy");
+    std::printf("  GPU objects made per ConvertToImageFrame:     %8.2f\n", convertMade);
 
     OrvaBench::ReportFigure("upload CreateImageWithBits 1920x1080 BGRA", create, "ms", "memcpy 8294400 bytes", copy,
                             2.0);
@@ -356,6 +373,8 @@ int main(int argc, char** argv) {
     OrvaBench::ReportFigure("upload YUV420P planes 1920x1080", planar, "ms", "memcpy of the plane bytes", planarCopy,
                             2.0);
     OrvaBench::ReportFigure("ConvertToImageFrame YUV420P 1920x1080", convert, "ms", "memcpy of the plane bytes",
-                            planarCopy, 0.0);
+                            planarCopy, 3.0);
+    OrvaBench::ReportFigure("GPU objects made per steady ConvertToImageFrame YUV420P 1920x1080", convertMade,
+                            "objects", "none", 0.0, 0.0);
     return 0;
 }

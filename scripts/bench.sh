@@ -42,12 +42,7 @@ done
 
 if [ "$e2e" != 0 ]; then
   echo "== playback, demo against mpv"
-  stream="$out/stream-1080p-300.y4m"
-  if [ ! -s "$stream" ]; then
-    ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 -frames:v 300 -pix_fmt yuv420p -f yuv4mpegpipe "$stream.part"
-    mv "$stream.part" "$stream"
-  fi
-  if ! /usr/bin/python3 "$ROOT/scripts/bench-e2e.py" --stream "$stream" --frames 300 --short 60 --size 1920x1080 \
+  if ! /usr/bin/python3 "$ROOT/scripts/bench-e2e.py" --stream-dir "$out" \
       --wine "$WINE" --demo-dir "$BUILD_DIR/bin" --prefix "$WINEPREFIX" 2>&1 | tee -a "$lines"; then
     echo "bench: the playback comparison failed"
     status=1

@@ -76,4 +76,13 @@ orva_session_start() {
   # (A server still running for this prefix is simply reused.)
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Wine's Direct3D keeps its command-stream thread (Wine's default, set
+  # here so that a prefix changed by hand or by a benchmark gets it back).
+  # Without it the player costs about 12 % less CPU per frame, but a picture
+  # drawn on one thread and used on another comes out wrong (the demo's
+  # captures) and device losses under load can hang: the README's
+  # performance section has the figures.
+  if ! grep -q '^"csmt"=dword:00000001' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    "$WINE" reg add 'HKCU\Software\Wine\Direct3D' /v csmt /t REG_DWORD /d 1 /f </dev/null >/dev/null 2>&1 || true
+  fi
 }
