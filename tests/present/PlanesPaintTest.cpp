@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ExtendedColorInfo.h"
+#include "IImageCompositor.h"
 #include "IVideoFrameProcesser.h"
 #include "MediaTypeRecords.h"
 #include "OrvaServiceIds.h"
@@ -21,7 +22,9 @@
 #include "host/objects/HostMediaType.h"
 #include "host/objects/HostVideoFrame.h"
 #include "tests/present/ModuleHostFixture.h"
+#include "frame/MultithreadLock.h"
 #include "tests/support/ComSlots.h"
+#include "tests/support/TextureReadback.h"
 #include "tests/support/VtablePatch.h"
 
 namespace PresenterTest {
@@ -228,6 +231,49 @@ TEST_F(PlanesPaint, AKeptFrameIsDrawnAsItWasWhileLaterFramesConvert) {
     EXPECT_LE(LargestDifference(first, rgb, &where), kRouteTolerance) << where;
     // The later frames do differ where the picture is.
     EXPECT_GT(LargestDifference(first, other, &where), 20);
+}
+
+// The compositor reads a kept frame as a source and writes into one as a
+// target; a paint afterwards shows what it wrote.
+TEST_F(PlanesPaint, AKeptFrameCompositesAsSourceAndAsTarget) {
+    ComPtr<IImageCompositor> compositor;
+    ASSERT_EQ(OrvaTest::ModuleFactory()->CreateImageCompositor(m_device.Get(), m_logging.Attributes(),
+                                                               compositor.GetAddressOf()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(SetStream(64, 36));
+    ComPtr<ID3D11DeviceContext> context;
+    m_d3d->GetImmediateContext(context.GetAddressOf());
+    auto read = [&](IImageFrame* frame) {
+        ComPtr<ID3D11Texture2D> texture;
+        frame->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf()));
+        OrvaMediaAPI::Impl::MultithreadLock lock(context.Get());
+        return OrvaTest::ReadTexture(m_d3d.Get(), context.Get(), texture.Get());
+    };
+
+    // As the source: the opaque picture lands in the target as it is.
+    ComPtr<IImageFrame> source = Convert(AV_FRAME_FORMAT_YUV420P, 64, 36);
+    ComPtr<IImageFrame> target = FrameOf(std::vector<uint32_t>(64 * 36, 0xFF808080), 64, 36);
+    ASSERT_TRUE(source && target);
+    ASSERT_EQ(compositor->AlphaBlend(source.Get(), nullptr, target.Get(), nullptr), 0);
+    const OrvaTest::Readback written = read(target.Get());
+    const OrvaTest::Readback own = read(source.Get());
+    ASSERT_EQ(written.bytes.size(), own.bytes.size());
+    int worst = 0;
+    for (size_t i = 0; i < own.bytes.size(); ++i) worst = std::max(worst, std::abs(int(written.bytes[i]) - int(own.bytes[i])));
+    EXPECT_LE(worst, 1);
+
+    // As the target: a red square over its top-left 16 x 16, seen in the
+    // canvas where the picture's corner is drawn (the 64 x 36 picture fills
+    // the 320 x 180 window five times enlarged).
+    ComPtr<IImageFrame> kept = Convert(AV_FRAME_FORMAT_YUV420P, 64, 36);
+    ComPtr<IImageFrame> red = FrameOf(std::vector<uint32_t>(16 * 16, 0xFFFF0000), 16, 16);
+    const RECT corner = {0, 0, 16, 16};
+    ASSERT_EQ(compositor->AlphaBlend(red.Get(), nullptr, kept.Get(), &corner), 0);
+    Hand(kept.Get());
+    const Capture shown = PaintOnce();
+    ASSERT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.At(40, 40) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(shown.At(200, 120) & 0xFFFFFF, 0xFF0000u);
 }
 
 int s_texturesMade = 0;
