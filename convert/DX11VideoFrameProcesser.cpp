@@ -244,13 +244,34 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         return m_status;
     }
 
+    ComPtr<IDecodedFrame> decoded;
+    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
+    ORVA_GUARD(decoded != nullptr, kConvertToImageFrame);
+    AVFrame* record = nullptr;
+    ORVA_GUARD(decoded->GetAVFrame(&record) >= 0 && record != nullptr, kConvertToImageFrame);
+
+    int32_t qr = 0;
+    const bool textureFrame = record->format == AV_FRAME_FORMAT_D3D11;
+    if (textureFrame != m_isDXVA) {
+        qr = SwitchConverter(textureFrame);
+        if (qr < 0) return qr;
+    }
+    ORVA_GUARD(m_converter != nullptr, kConvertToImageFrame);
+
     const Hdr10MetaData metaData = frame->GetHDR10MetaData();
     ComPtr<IImageFrame> output;
     // HDR10 pictures stay PQ-coded in a 10-bit image, for the presenter's
     // HDR/SDR pass: a stream tagged ST 2084 makes one even for frames without
     // a metadata record.
-    int32_t qr = m_spImageFactory->CreateImage(m_sourceSize.cx, PositiveHeight(m_sourceSize), output.GetAddressOf(),
-                                               metaData.valid != 0 || m_color.IsPq());
+    const bool tenBit = metaData.valid != 0 || m_color.IsPq();
+    // Frames kept as planes get their RGB texture only when it is asked for.
+    if (m_converter->KeepsPlanes(*record)) {
+        // The processer made its factory itself: it is the module's own.
+        qr = static_cast<DX11ImageFactory*>(m_spImageFactory.Get())
+                 ->CreateDeferredImage(m_sourceSize.cx, PositiveHeight(m_sourceSize), tenBit, output.GetAddressOf());
+    } else {
+        qr = m_spImageFactory->CreateImage(m_sourceSize.cx, PositiveHeight(m_sourceSize), output.GetAddressOf(), tenBit);
+    }
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"Create image frame failed: qr = " << qr;
         return qr;
@@ -262,19 +283,6 @@ int32_t DX11VideoFrameProcesser::_ConvertToImageFrame(IVideoFrame* frame, IImage
         ORVA_LOG(m_logger, LOG_ERROR, kConvertToImageFrame) << L"The image frame has no attribute store.";
         return ERR_OUT_OF_MEMORY;
     }
-
-    ComPtr<IDecodedFrame> decoded;
-    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
-    ORVA_GUARD(decoded != nullptr, kConvertToImageFrame);
-    AVFrame* record = nullptr;
-    ORVA_GUARD(decoded->GetAVFrame(&record) >= 0 && record != nullptr, kConvertToImageFrame);
-
-    const bool textureFrame = record->format == AV_FRAME_FORMAT_D3D11;
-    if (textureFrame != m_isDXVA) {
-        qr = SwitchConverter(textureFrame);
-        if (qr < 0) return qr;
-    }
-    ORVA_GUARD(m_converter != nullptr, kConvertToImageFrame);
 
     qr = m_converter->Convert(frame, output.Get());
     if (qr < 0) {

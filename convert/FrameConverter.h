@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "DecoderFrameRecord.h"
 #include "IImageFrame.h"
 #include "IVideoFrame.h"
 #include "convert/ColorDescription.h"
@@ -24,6 +25,9 @@ public:
     // The stream's colour, from its media type; it holds for every frame
     // until the next call.
     virtual void SetColor(const ColorDescription& color) = 0;
+    // Whether `record` is kept as planes: its image is then best made with
+    // DX11ImageFrame::CreateDeferred, and Convert hands it the planes.
+    virtual bool KeepsPlanes(const AVFrame& /*record*/) const { return false; }
 
 protected:
     FrameConverter() = default;

@@ -171,6 +171,7 @@ int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
     const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
                                      D3D11_BIND_SHADER_RESOURCE, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
     m_spView[plane] = nullptr;
+    m_viewSet[plane] = nullptr;
     m_spTexture[plane] = nullptr;
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
@@ -187,6 +188,7 @@ int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
     }
     m_spTexture[plane] = std::move(texture);
     m_spView[plane] = std::move(view);
+    m_viewSet[plane] = m_spView[plane].Get();
     return 0;
 }
 
@@ -197,6 +199,13 @@ bool YUVtoRGB::Ready() const {
 
 int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* target) {
     // A painter whose resources failed has nothing to upload into or draw with.
+    if (!Ready()) return ERR_CREATE_RESOURCE;
+    const int32_t result = Upload(planes);
+    QuadDrawer::Draw(m_spContext.Get(), Pass(target));
+    return result;
+}
+
+int32_t YUVtoRGB::Upload(const PlanarSource& planes) {
     if (!Ready()) return ERR_CREATE_RESOURCE;
     int32_t result = 0;
     for (int i = 0; i < 3 && result >= 0; ++i) result = UploadPlane(i, planes[i]);
@@ -212,21 +221,53 @@ int32_t YUVtoRGB::DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* 
             m_constantsWritten = true;
         }
     }
+    return result;
+}
 
-    ID3D11ShaderResourceView* views[3] = {m_spView[0].Get(), m_spView[1].Get(), m_spView[2].Get()};
+QuadPass YUVtoRGB::Pass(ID3D11RenderTargetView* target) const {
     QuadPass pass;
     pass.layout = m_spInputLayout.Get();
     pass.vertexShader = m_spVertexShader.Get();
     pass.pixelShader = m_spPixelShader.Get();
     pass.vertices = m_spVertexBuffer.Get();
     pass.stride = sizeof(PainterVertex);
-    pass.views = views;
+    pass.views = m_viewSet;
     pass.viewCount = 3;
     pass.constants = m_spConstants.Get();
     pass.target = target;
     pass.viewport = m_viewport;
+    return pass;
+}
+
+int32_t YUVtoRGB::Draw(const Quad& quad, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport,
+                       ID3D11BlendState* blend) {
+    if (!Ready()) return ERR_CREATE_RESOURCE;
+    HRESULT hr = S_OK;
+    if (!m_spQuadVertices) {
+        D3D11_BUFFER_DESC desc = {};
+        desc.ByteWidth = sizeof(Quad);
+        desc.Usage = D3D11_USAGE_DYNAMIC;
+        desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        hr = m_spDevice->CreateBuffer(&desc, nullptr, m_spQuadVertices.GetAddressOf());
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (SUCCEEDED(hr)) hr = m_spContext->Map(m_spQuadVertices.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"Vertex buffer failed: hr =" << static_cast<int32_t>(hr);
+        m_spQuadVertices = nullptr;
+        return ERR_CREATE_RESOURCE;
+    }
+    std::memcpy(mapped.pData, quad.data(), sizeof(Quad));
+    m_spContext->Unmap(m_spQuadVertices.Get(), 0);
+
+    QuadPass pass = Pass(target);
+    pass.vertices = m_spQuadVertices.Get();
+    pass.stride = sizeof(QuadVertex);
+    pass.viewport = viewport;
+    pass.blend = blend;
     QuadDrawer::Draw(m_spContext.Get(), pass);
-    return result;
+    return 0;
 }
 
 int32_t YUVtoRGB::UploadPlane(int plane, const PlaneSource& source) {

@@ -16,6 +16,8 @@
 #include "convert/ColorDescription.h"
 #include "frame/ComPtr.h"
 #include "frame/LoggerHolder.h"
+#include "frame/QuadDrawer.h"
+#include "image/PictureSource.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -34,7 +36,7 @@ using PlanarSource = std::array<PlaneSource, 3>;
 // with its own pitch, and a row is never taken wider than that pitch.
 PlanarSource PlanarSourceOf(const AVFrame& record);
 
-class YUVtoRGB {
+class YUVtoRGB : public PictureSource {
 public:
     enum Plane { TEXTURE_Y = 0, TEXTURE_U = 1, TEXTURE_V = 2 };
 
@@ -55,6 +57,14 @@ public:
     // Call under the device's multithread lock. The result of the last map.
     int32_t DrawImage(const PlanarSource& planes, ID3D11RenderTargetView* target);
 
+    // DrawImage's two halves: the planes (and changed constants) go up once,
+    // then the picture is drawn from them as often as asked, through any
+    // quad (a frame that keeps its planes). Call both under the device's
+    // multithread lock.
+    int32_t Upload(const PlanarSource& planes);
+    int32_t Draw(const Quad& quad, ID3D11RenderTargetView* target, const D3D11_VIEWPORT& viewport,
+                 ID3D11BlendState* blend) override;
+
 protected:
     YUVtoRGB(int32_t bits, const LoggerHolder& logger, const ColorDescription& color);
     ~YUVtoRGB() = default;
@@ -70,10 +80,13 @@ protected:
 private:
     int32_t CreatePlane(Plane plane, int32_t width, int32_t height);
     int32_t UploadPlane(int plane, const PlaneSource& source);
+    QuadPass Pass(ID3D11RenderTargetView* target) const;
 
     ComPtr<ID3D11Device> m_spDevice;
     ComPtr<ID3D11DeviceContext> m_spContext;
     ComPtr<ID3D11Buffer> m_spVertexBuffer;
+    // The quad of Draw, rewritten with discard for each draw.
+    ComPtr<ID3D11Buffer> m_spQuadVertices;
     ComPtr<ID3D11InputLayout> m_spInputLayout;
     D3D11_VIEWPORT m_viewport = {};
     ComPtr<ID3D11VertexShader> m_spVertexShader;
@@ -83,6 +96,7 @@ private:
     bool m_constantsWritten = false;
     ComPtr<ID3D11Texture2D> m_spTexture[3];
     ComPtr<ID3D11ShaderResourceView> m_spView[3];
+    ID3D11ShaderResourceView* m_viewSet[3] = {};  // m_spView's, as a draw binds them
     float m_position[4][3] = {};
     int32_t m_planeWidth[3] = {};
     int32_t m_planeHeight[3] = {};

@@ -18,7 +18,9 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
+#include "frame/OwnObject.h"
 #include "frame/QuadDrawer.h"
+#include "image/DX11ImageFrame.h"
 
 ORVA_SOURCE_FILE(L"YV12FrameConverter");
 
@@ -72,6 +74,22 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     ORVA_GUARD(frame != nullptr && image != nullptr, kConvert);
     const SIZE imageSize = image->GetSize();
     ORVA_GUARD(imageSize.cx == m_size.cx && imageSize.cy == m_size.cy, kConvert);
+    // An image made to take planes gets them; asking it for its texture
+    // would make the RGB picture it exists to avoid.
+    DX11ImageFrame* deferred = OwnObject<DX11ImageFrame>(image);
+    if (deferred && deferred->AwaitsPicture()) {
+        ComPtr<IDecodedFrame> decoded;
+        frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
+        ORVA_GUARD(decoded != nullptr, kConvert);
+        AVFrame* record = nullptr;
+        const int32_t qr = decoded->GetAVFrame(&record);
+        ORVA_GUARD(qr >= 0 && record != nullptr, kConvert);
+        if (!record->data[0]) {
+            ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
+            return ERR_INVALID_ARGUMENT;
+        }
+        if (KeepsPlanes(*record)) return KeepPlanes(*record, deferred);
+    }
     ComPtr<ID3D11Texture2D> output;
     image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(output.GetAddressOf()));
     ORVA_GUARD(output != nullptr, kConvert);
@@ -163,6 +181,7 @@ int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* out
 
 void YV12FrameConverter::SetColor(const ColorDescription& color) {
     m_color = color;
+    ++m_colorGeneration;
     if (m_spPainter) m_spPainter->SetColor(ColorOf(m_painterFormat));
     // The processor is asked again for the new colour.
     m_spInverseTelecine.reset();
@@ -180,34 +199,93 @@ bool YV12FrameConverter::PreparePainter(int32_t format) {
     // wrong plane sizes; the painter is rebuilt for it instead. So is one
     // whose resources failed, so that a passing fault does not last.
     if (m_spPainter && m_painterFormat == format && m_spPainter->Ready()) return true;
-    const int32_t width = m_size.cx;
-    const int32_t height = m_size.cy;
     int32_t result = 0;
-    const ColorDescription color = ColorOf(format);
-    std::shared_ptr<YUVtoRGB> painter;
-    switch (format) {
-        case AV_FRAME_FORMAT_YUV420P:
-        case AV_FRAME_FORMAT_YUVJ420P:
-        case AV_FRAME_FORMAT_YUV420P10LE:
-            painter = std::make_shared<YUV420PPaint>(m_spDevice.Get(), width, height,
-                                                     format == AV_FRAME_FORMAT_YUV420P10LE ? 10 : 8, m_logger, &result,
-                                                     color);
-            break;
-        case AV_FRAME_FORMAT_YUV422P:
-        case AV_FRAME_FORMAT_YUVJ422P:
-            painter = std::make_shared<YUV422PPaint>(m_spDevice.Get(), width, height, m_logger, &result, color);
-            break;
-        case AV_FRAME_FORMAT_YUV444P:
-        case AV_FRAME_FORMAT_YUVJ444P:
-            painter = std::make_shared<YUV444PPaint>(m_spDevice.Get(), width, height, m_logger, &result, color);
-            break;
-        default: return false;
-    }
+    std::shared_ptr<YUVtoRGB> painter = MakePainter(format, &result);
+    if (!painter) return false;
     if (result < 0)
         ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"new D3DPainter failed: qr = 0x%.8X", result);
     m_spPainter = std::move(painter);
     m_painterFormat = format;
     return true;
+}
+
+std::shared_ptr<YUVtoRGB> YV12FrameConverter::MakePainter(int32_t format, int32_t* result) const {
+    const int32_t width = m_size.cx;
+    const int32_t height = m_size.cy;
+    const ColorDescription color = ColorOf(format);
+    switch (format) {
+        case AV_FRAME_FORMAT_YUV420P:
+        case AV_FRAME_FORMAT_YUVJ420P:
+        case AV_FRAME_FORMAT_YUV420P10LE:
+            return std::make_shared<YUV420PPaint>(m_spDevice.Get(), width, height,
+                                                  format == AV_FRAME_FORMAT_YUV420P10LE ? 10 : 8, m_logger, result,
+                                                  color);
+        case AV_FRAME_FORMAT_YUV422P:
+        case AV_FRAME_FORMAT_YUVJ422P:
+            return std::make_shared<YUV422PPaint>(m_spDevice.Get(), width, height, m_logger, result, color);
+        case AV_FRAME_FORMAT_YUV444P:
+        case AV_FRAME_FORMAT_YUVJ444P:
+            return std::make_shared<YUV444PPaint>(m_spDevice.Get(), width, height, m_logger, result, color);
+        default: return nullptr;
+    }
+}
+
+bool YV12FrameConverter::KeepsPlanes(const AVFrame& record) const {
+    // Interlaced frames may go through the video processor into an RGB
+    // picture; they keep the route that makes one at once.
+    if (m_deinterlace && record.interlaced_frame != 0) return false;
+    switch (record.format) {
+        case AV_FRAME_FORMAT_YUV420P:
+        case AV_FRAME_FORMAT_YUVJ420P:
+        case AV_FRAME_FORMAT_YUV420P10LE:
+        case AV_FRAME_FORMAT_YUV422P:
+        case AV_FRAME_FORMAT_YUVJ422P:
+        case AV_FRAME_FORMAT_YUV444P:
+        case AV_FRAME_FORMAT_YUVJ444P: return true;
+        default: return false;
+    }
+}
+
+std::shared_ptr<YUVtoRGB> YV12FrameConverter::FreePlanes(int32_t format) {
+    if (format != m_planesFormat) {
+        // Images still holding planes of the old format keep them alive.
+        m_planes.clear();
+        m_planesFormat = format;
+    }
+    for (KeptPlanes& kept : m_planes) {
+        // Only the pool holds it: no image draws from it any more.
+        if (kept.painter.use_count() != 1) continue;
+        if (kept.colorGeneration != m_colorGeneration) {
+            kept.painter->SetColor(ColorOf(format));
+            kept.colorGeneration = m_colorGeneration;
+        }
+        return kept.painter;
+    }
+    int32_t result = 0;
+    std::shared_ptr<YUVtoRGB> painter = MakePainter(format, &result);
+    if (!painter) return nullptr;
+    if (result < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"new D3DPainter failed: qr = 0x%.8X", result);
+        // Not kept: the next frame tries again, so that a passing fault does not last.
+        return nullptr;
+    }
+    m_planes.push_back(KeptPlanes{painter, m_colorGeneration});
+    return painter;
+}
+
+int32_t YV12FrameConverter::KeepPlanes(const AVFrame& record, DX11ImageFrame* image) {
+    std::shared_ptr<YUVtoRGB> planes = FreePlanes(record.format);
+    // Without its resources there is no picture: the frame is refused
+    // rather than handed on as an empty image, as on the drawing route.
+    if (!planes) return ERR_CREATE_RESOURCE;
+    {
+        MultithreadLock multithread(m_spContext.Get());
+        // A failed upload is logged by the painter; the picture is still
+        // drawn from the planes it has.
+        planes->Upload(PlanarSourceOf(record));
+    }
+    image->HoldPicture(std::move(planes));
+    return 0;
 }
 
 int32_t YV12FrameConverter::DrawPlanar(const AVFrame& record, ID3D11Texture2D* output) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DecoderFrameRecord.h"
 #include "convert/FrameConverter.h"
@@ -18,6 +19,7 @@
 
 namespace OrvaMediaAPI::Impl {
 
+class DX11ImageFrame;
 class DX11InverseTelecineProcesser;
 class DX11VideoDevice;
 
@@ -34,6 +36,9 @@ public:
     void SetDeinterlace(bool enable) override { m_deinterlace = enable; }
     void SetShaderConversion(bool) override {}
     void SetColor(const ColorDescription& color) override;
+    // Progressive (or not deinterlaced) planar frames stay planes until
+    // something asks their image for RGB.
+    bool KeepsPlanes(const AVFrame& record) const override;
 
 private:
     int32_t CopyBgra(const AVFrame& record, ID3D11Texture2D* output);
@@ -41,6 +46,13 @@ private:
     // Makes a painter for `format` unless the one held was built for it and
     // has its resources. False for a format no painter handles.
     bool PreparePainter(int32_t format);
+    // A new painter for `format` (null for a format no painter handles);
+    // `*result` is its AllocResource's.
+    std::shared_ptr<YUVtoRGB> MakePainter(int32_t format, int32_t* result) const;
+    // Uploads the planes into painter of the pool no image holds any more
+    // (a new one when all are held) and gives it to `image`.
+    int32_t KeepPlanes(const AVFrame& record, DX11ImageFrame* image);
+    std::shared_ptr<YUVtoRGB> FreePlanes(int32_t format);
     // The stream's colour as frames of `format` carry it: FFmpeg's YUVJ
     // formats are full range whatever the media type says.
     ColorDescription ColorOf(int32_t format) const;
@@ -55,6 +67,16 @@ private:
     bool m_stagingTenBit = false;  // m_spStagingTexture is R10G10B10A2
     std::shared_ptr<YUVtoRGB> m_spPainter;
     int32_t m_painterFormat = -1;  // the frame format m_spPainter was built for
+    // Planes kept by images: one painter per image still holding its
+    // planes, reused once the image has let them go. All of m_planesFormat;
+    // each with the colour of the generation it was last given.
+    struct KeptPlanes {
+        std::shared_ptr<YUVtoRGB> painter;
+        uint32_t colorGeneration = 0;
+    };
+    std::vector<KeptPlanes> m_planes;
+    int32_t m_planesFormat = -1;
+    uint32_t m_colorGeneration = 0;
     ColorDescription m_color;
     ComPtr<DX11VideoDevice> m_spVideoDevice;
     std::shared_ptr<DX11InverseTelecineProcesser> m_spInverseTelecine;

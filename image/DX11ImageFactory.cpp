@@ -87,12 +87,34 @@ int32_t DX11ImageFactory::CreateImage(int32_t width, int32_t height, IImageFrame
     });
 }
 
-int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image) {
+int32_t DX11ImageFactory::CreateDeferredImage(int32_t width, int32_t height, bool tenBit, IImageFrame** image) {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::CreateImage";
+    ORVA_GUARD(image != nullptr && *image == nullptr, kFn);
+    return ORVA_SLOT_BOUNDARY(m_logger, kFn).Run([&] {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ComPtr<IImageFrame> frame;
+        const int32_t qr = _CreateImage(width, height, tenBit, &frame, true);
+        if (qr < 0) return qr;
+        ORVA_GUARD(frame != nullptr, kFn);
+        *image = frame.Detach();
+        return qr;
+    });
+}
+
+int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image,
+                                       bool deferred) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::_CreateImage";
     ORVA_GUARD(width >= 1 && height >= 1, kFn);
     if (!m_spD3DDevice) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"No device";
         return ERR_INVALID_STATE;
+    }
+    // A picture larger than any texture is refused at once, by the
+    // creation itself, rather than when its texture is first asked for.
+    if (deferred && width <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION && height <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+        return DX11ImageFrame::CreateDeferred(m_spD3DDevice.Get(), width, height,
+                                              tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
+                                              m_logger, image->ReleaseAndGetAddressOf());
     }
     const CD3D11_TEXTURE2D_DESC desc(tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
                                      static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,

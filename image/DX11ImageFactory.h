@@ -29,6 +29,9 @@ public:
     int32_t ORVA_CALL CreateImage(int32_t width, int32_t height, IImageFrame** image, bool tenBit) override;
     int32_t ORVA_CALL CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch,
                                           bool topDown, IImageFrame** image) override;
+    // CreateImage for the module's converters: the frame makes its texture
+    // when first asked for it (DX11ImageFrame::CreateDeferred).
+    int32_t CreateDeferredImage(int32_t width, int32_t height, bool tenBit, IImageFrame** image);
 
 protected:
     void* FindInterface(REFIID iid) override;
@@ -37,7 +40,7 @@ private:
     ~DX11ImageFactory() override = default;
 
     // Called with m_lock held.
-    int32_t _CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image);
+    int32_t _CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image, bool deferred = false);
     void _OnDeviceReset();
     int32_t _CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch, bool topDown,
                                  IImageFrame** image);

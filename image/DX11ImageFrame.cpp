@@ -6,7 +6,10 @@
 #include "OrvaCommon.h"
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
+#include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
+#include "frame/QuadDrawer.h"
 
 ORVA_SOURCE_FILE(L"DX11ImageFrame");
 
@@ -20,6 +23,21 @@ int32_t DX11ImageFrame::CreateInstance(ID3D11Texture2D* texture, ID3D11Device* d
     return ConstructInstance<DX11ImageFrame>(frame, texture, device, width, height);
 }
 
+int32_t DX11ImageFrame::CreateDeferred(ID3D11Device* device, int32_t width, int32_t height, DXGI_FORMAT format,
+                                       const LoggerHolder& logger, IImageFrame** frame) {
+    ORVA_GUARD(frame != nullptr && *frame == nullptr && width >= 1 && height >= 1,
+               L"OrvaMediaAPI::Impl::DX11ImageFrame::CreateDeferred");
+    ComPtr<IImageFrame> made;
+    const int32_t qr = CreateInstance(nullptr, device, width, height, made.GetAddressOf());
+    if (qr < 0) return qr;
+    DX11ImageFrame* own = static_cast<DX11ImageFrame*>(made.Get());
+    own->m_deferred = true;
+    own->m_format = format;
+    own->m_logger = logger;
+    *frame = made.Detach();
+    return 0;
+}
+
 DX11ImageFrame::DX11ImageFrame(ID3D11Texture2D* texture, ID3D11Device* device, int32_t width, int32_t height,
                                int32_t* result)
     : m_spTexture(texture), m_spDevice(device) {
@@ -28,11 +46,66 @@ DX11ImageFrame::DX11ImageFrame(ID3D11Texture2D* texture, ID3D11Device* device, i
     m_size.cx = width;
     m_size.cy = height;
     m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    if (m_spTexture) {
+        D3D11_TEXTURE2D_DESC desc = {};
+        m_spTexture->GetDesc(&desc);
+        m_format = desc.Format;
+    }
     *result = 0;
+}
+
+void DX11ImageFrame::HoldPicture(std::shared_ptr<PictureSource> picture) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ORVA_GUARD(m_deferred && !m_spTexture, L"OrvaMediaAPI::Impl::DX11ImageFrame::HoldPicture");
+    m_spPicture = std::move(picture);
+}
+
+bool DX11ImageFrame::AwaitsPicture() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_deferred && !m_spTexture && !m_spPicture;
+}
+
+std::shared_ptr<PictureSource> DX11ImageFrame::HeldPicture() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_spTexture ? nullptr : m_spPicture;
+}
+
+int32_t DX11ImageFrame::MakeTexture() {
+    static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFrame::MakeTexture";
+    if (!m_deferred) return 0;
+    // The device's lock first, as every draw takes it, then the frame's.
+    MultithreadLock multithread(m_spContext.Get());
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_spTexture) return 0;
+    const CD3D11_TEXTURE2D_DESC desc(m_format, static_cast<UINT>(m_size.cx), static_cast<UINT>(m_size.cy), 1, 1,
+                                     D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
+    ComPtr<ID3D11Texture2D> texture;
+    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (FAILED(hr)) {
+        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", hr);
+        return TextureCreateResult(hr);
+    }
+    if (m_spPicture) {
+        ComPtr<ID3D11RenderTargetView> view;
+        hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), m_format, &view);
+        if (FAILED(hr)) {
+            ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", hr);
+            return ERR_CREATE_RESOURCE;
+        }
+        const D3D11_VIEWPORT viewport =
+            QuadDrawer::Viewport(static_cast<float>(m_size.cx), static_cast<float>(m_size.cy));
+        // A failed draw is logged by the picture; the texture is kept as drawn.
+        m_spPicture->Draw(QuadDrawer::FullQuad(), view.Get(), viewport, nullptr);
+    }
+    // The planes go back to their owner for the next frame.
+    m_spPicture.reset();
+    m_spTexture = std::move(texture);
+    return 0;
 }
 
 void* DX11ImageFrame::FindInterface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IImageFrame) return static_cast<IImageFrame*>(this);
+    if (iid == kOwnClassId) return this;
     return nullptr;
 }
 
@@ -40,7 +113,7 @@ HRESULT DX11ImageFrame::QueryInterface(REFIID iid, void** object) {
     if (!object) return E_POINTER;
     if (iid == __uuidof(ID3D11Texture2D)) {
         *object = nullptr;
-        if (!m_spTexture || FAILED(m_spTexture->QueryInterface(iid, object))) {
+        if (MakeTexture() < 0 || !m_spTexture || FAILED(m_spTexture->QueryInterface(iid, object))) {
             *object = nullptr;
             return ERR_NO_INTERFACE;
         }
@@ -93,7 +166,7 @@ int32_t DX11ImageFrame::GetBuffer(REFIID riid, void** buffer) {
     }
     if (!buffer) return ERR_NO_INTERFACE;
     *buffer = nullptr;
-    if (!m_spTexture || FAILED(m_spTexture->QueryInterface(riid, buffer))) {
+    if (MakeTexture() < 0 || !m_spTexture || FAILED(m_spTexture->QueryInterface(riid, buffer))) {
         *buffer = nullptr;
         return ERR_NO_INTERFACE;
     }
@@ -101,6 +174,8 @@ int32_t DX11ImageFrame::GetBuffer(REFIID riid, void** buffer) {
 }
 
 uint32_t DX11ImageFrame::GetPixel(int32_t x, int32_t y) {
+    // A deferred frame's texture has default usage: nothing to read.
+    if (m_deferred) return 0;
     ORVA_GUARD(m_spTexture != nullptr, L"OrvaMediaAPI::Impl::DX11ImageFrame::GetPixel");
     D3D11_TEXTURE2D_DESC desc = {};
     m_spTexture->GetDesc(&desc);
@@ -136,6 +211,7 @@ int32_t DX11ImageFrame::Update(const void* pixels, int32_t width, int32_t height
     ORVA_GUARD(width >= 1 && height >= 1, kFn);
     // The source is `height` rows of `pitch` bytes; without them there is nothing safe to read.
     ORVA_GUARD(pixels != nullptr && pitch >= 1, kFn);
+    if (m_deferred) return ERR_INVALID_STATE;
     ORVA_GUARD(m_spTexture != nullptr, kFn);
     D3D11_TEXTURE2D_DESC desc = {};
     m_spTexture->GetDesc(&desc);

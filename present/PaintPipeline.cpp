@@ -7,6 +7,7 @@
 #include "effects/DX11EffectAdjustColor.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/MultithreadLock.h"
 #include "frame/OwnObject.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
@@ -26,8 +27,12 @@ bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <
 
 int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     int32_t qr = 0;
+    if (DrawPlanes(input, target, &qr)) return qr;
     Picture picture;
     picture.texture = TextureOf(input, &qr);
+    // Our own frame whose RGB texture could not be made yet has said why.
+    const DX11ImageFrame* own = picture.texture ? nullptr : OwnObject<DX11ImageFrame>(input);
+    if (own && own->IsDeferred()) return qr;
     ORVA_GUARD(picture.texture != nullptr, kPaint);
     // A frame left from before a device reset cannot be drawn; showing the
     // output frame without it would put a stale or empty picture on screen.
@@ -70,6 +75,55 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     return result;
 }
 
+// One draw with the planes' own program: the placement's quad into the
+// canvas, in the canvas's format. Whatever works on the RGB picture (the
+// inverse telecine, the HDR/SDR pass, an effect, a stage) takes the steps
+// below, which make it. The output frame is kept as the one-draw route
+// keeps it.
+bool PaintPipeline::DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* result) {
+    *result = 0;
+    DX11ImageFrame* own = OwnObject<DX11ImageFrame>(input);
+    const std::shared_ptr<PictureSource> planes = own ? own->HeldPicture() : nullptr;
+    if (!planes) return false;
+    // A frame left from before a device reset cannot be drawn.
+    if (own->Device() != m_device.Device()) return true;
+    OrvaPlayer::Common::IAttributes* attributes = input->GetAttributes();
+    bool interlaced = false;
+    if (attributes && attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) >= 0 && interlaced) return false;
+    if (NeedsHdrSdrPass(own->PictureFormat(), canvas->Format())) return false;
+    if (!m_stages.LeaveOutputFrameAlone() || !m_effects.CollectEnabled().entries.empty()) return false;
+
+    Placement placement;
+    if (!PlaceInCanvas(input, canvas, &placement)) return true;
+    m_stages.SetReferenceRect(placement.dest);
+    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_spOutputFrame, own->PictureFormat());
+    if (qr < 0) {
+        *result = qr;
+        return true;
+    }
+    CopyFrameAttributes(input);
+    m_stages.NoteDrawWithoutStages();
+    const Quad quad = PresenterDevice::PlacedQuad(placement.coords, placement.dest, placement.canvasSize);
+    const D3D11_VIEWPORT viewport = QuadDrawer::Viewport(static_cast<float>(placement.canvasSize.cx),
+                                                         static_cast<float>(placement.canvasSize.cy));
+    {
+        MultithreadLock lock(m_device.Context());
+        qr = planes->Draw(quad, canvas->View(), viewport,
+                          m_settings.blendingOn.load() ? m_device.BlendState() : nullptr);
+    }
+    if (qr < 0) {
+        ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "Draw failed: qr = " << qr;
+        *result = qr;
+    }
+    return true;
+}
+
+bool PaintPipeline::NeedsHdrSdrPass(DXGI_FORMAT format, DXGI_FORMAT canvasFormat) {
+    return format != canvasFormat &&
+           ((format == DXGI_FORMAT_B8G8R8A8_UNORM && canvasFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
+            format == DXGI_FORMAT_R10G10B10A2_UNORM);
+}
+
 // HDR/SDR pass: an HDR10 picture on an SDR canvas or an SDR picture on an
 // HDR10 canvas is converted. Like the output frame, the pass's frame is kept
 // for the next paint while size and format stay: a texture made on every
@@ -78,10 +132,7 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
 int32_t PaintPipeline::ConvertForCanvas(IImageFrame* input, IImageFrame* source, DXGI_FORMAT canvasFormat,
                                         Picture* picture, int32_t* result) {
     const DXGI_FORMAT format = picture->desc.Format;
-    const bool runs = format != canvasFormat && ((format == DXGI_FORMAT_B8G8R8A8_UNORM &&
-                                                  canvasFormat != DXGI_FORMAT_R8G8B8A8_UNORM) ||
-                                                 format == DXGI_FORMAT_R10G10B10A2_UNORM);
-    if (!runs) return 0;
+    if (!NeedsHdrSdrPass(format, canvasFormat)) return 0;
 
     ComPtr<IHdrNotify> notify;
     const int32_t found =

@@ -62,8 +62,13 @@ private:
         bool quarterTurn = false;
     };
 
+    // A frame that still holds its planes, drawn from them straight into the
+    // canvas when nothing needs its RGB picture. False leaves the frame to
+    // the steps below.
+    bool DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* result);
     // The steps of Paint, in their order.
     int32_t Deinterlace(IImageFrame* input, Picture* picture);
+    static bool NeedsHdrSdrPass(DXGI_FORMAT format, DXGI_FORMAT canvasFormat);
     int32_t ConvertForCanvas(IImageFrame* input, IImageFrame* source, DXGI_FORMAT canvasFormat, Picture* picture,
                              int32_t* result);
     void UsePassResult(IImageFrame* target, Picture* picture);

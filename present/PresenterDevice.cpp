@@ -85,6 +85,21 @@ int32_t PresenterDevice::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot
     return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy, slot->GetAddressOf());
 }
 
+Quad PresenterDevice::PlacedQuad(const TexCoordSet& coords, const RECT& dest, SIZE targetSize) {
+    const float hw = static_cast<float>(targetSize.cx * 0.5);
+    const float hh = static_cast<float>(targetSize.cy * 0.5);
+    const float left = dest.left / hw - 1.0f;
+    const float right = dest.right / hw - 1.0f;
+    const float top = 1.0f - dest.top / hh;
+    const float bottom = 1.0f - dest.bottom / hh;
+    return Quad{{
+        {left, top, 0.0f, coords[0].u, coords[0].v},
+        {right, top, 0.0f, coords[1].u, coords[1].v},
+        {left, bottom, 0.0f, coords[2].u, coords[2].v},
+        {right, bottom, 0.0f, coords[3].u, coords[3].v},
+    }};
+}
+
 int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target,
                               const RECT& dest, SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader,
                               bool blend, const wchar_t* function, ID3D11Buffer* constants) const {
@@ -93,18 +108,7 @@ int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords
     source->GetDevice(sourceDevice.GetAddressOf());
     if (sourceDevice.Get() != m_spDevice.Get()) return 0;
 
-    const float hw = static_cast<float>(targetSize.cx * 0.5);
-    const float hh = static_cast<float>(targetSize.cy * 0.5);
-    const float left = dest.left / hw - 1.0f;
-    const float right = dest.right / hw - 1.0f;
-    const float top = 1.0f - dest.top / hh;
-    const float bottom = 1.0f - dest.bottom / hh;
-    const Quad quad{{
-        {left, top, 0.0f, coords[0].u, coords[0].v},
-        {right, top, 0.0f, coords[1].u, coords[1].v},
-        {left, bottom, 0.0f, coords[2].u, coords[2].v},
-        {right, bottom, 0.0f, coords[3].u, coords[3].v},
-    }};
+    const Quad quad = PlacedQuad(coords, dest, targetSize);
     ComPtr<ID3D11Buffer> vertices;
     HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
     if (FAILED(hr)) {

@@ -8,6 +8,7 @@
 
 #include "IImageFrame.h"
 #include "frame/ComPtr.h"
+#include "frame/QuadDrawer.h"
 #include "frame/LoggerHolder.h"
 #include "image/DX11ImageFrame.h"
 #include "present/PicturePlacement.h"
@@ -39,6 +40,12 @@ public:
     int32_t Draw(ID3D11Texture2D* source, const TexCoordSet& coords, ID3D11RenderTargetView* target, const RECT& dest,
                  SIZE targetSize, SIZE viewportSize, ID3D11PixelShader* pixelShader, bool blend,
                  const wchar_t* function = nullptr, ID3D11Buffer* constants = nullptr) const;
+
+    // The quad Draw draws: `dest` of a target of `targetSize` in clip space,
+    // with the corners' texture coordinates.
+    static Quad PlacedQuad(const TexCoordSet& coords, const RECT& dest, SIZE targetSize);
+    // The blend state of a blended draw.
+    ID3D11BlendState* BlendState() const { return m_spBlendState.Get(); }
 
     ID3D11InputLayout* InputLayout() const { return m_spInputLayout.Get(); }
     ID3D11VertexShader* TextureMapVS() const { return m_spTextureMapVS.Get(); }

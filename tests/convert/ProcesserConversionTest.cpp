@@ -326,7 +326,8 @@ TEST_F(ProcesserConversion, RefusedFramesLeaveTheOutPointerAndTheProcesserReady)
     EXPECT_TRUE(Logged(L"Frame without picture data", 1));
     EXPECT_TRUE(Logged(L"Convert video frame failed: qr = -19003", 1));
 
-    // The output image cannot be made.
+    // The first texture cannot be made: a planar frame's image keeps its
+    // planes, so that is a plane's texture, and the frame is refused the same.
     GuardedPlanes planes(Layout(AV_FRAME_FORMAT_YUV420P, 32, 16));
     OrvaTest::FillPattern(planes);
     ComPtr<HostVideoFrame> good = FrameOver(planes);
@@ -336,7 +337,7 @@ TEST_F(ProcesserConversion, RefusedFramesLeaveTheOutPointerAndTheProcesserReady)
                          [&] { result = m_processer->ConvertToImageFrame(good.Get(), &out); });
     EXPECT_EQ(result, ERR_CREATE_RESOURCE);
     EXPECT_EQ(out, untouched);
-    EXPECT_TRUE(Logged(L"Create image frame failed: qr = -19542", 1));
+    EXPECT_TRUE(Logged(L"Convert video frame failed: qr = -19542", 1));
 
     // The next good frame converts.
     ComPtr<IImageFrame> image;

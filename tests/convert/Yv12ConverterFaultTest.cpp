@@ -84,13 +84,19 @@ TEST_F(Yv12ConverterFaults, APainterWithoutItsResourcesIsBuiltAgainForTheNextFra
     ASSERT_EQ(Convert(frame.Get(), &image), 0);
     EXPECT_LE(OrvaTest::MaxDifference(ReadImage(image.Get()).bytes, OrvaTest::PaintedReference(planes, 32, 16)), kTolerance);
 
-    // No render-target view of the image: nothing can be drawn.
+    // No render-target view of the image: its RGB picture cannot be drawn.
+    // The image keeps its planes until asked, so the refusal meets that
+    // request, which a later one repeats successfully.
     m_logging.Logger().ClearMessages();
+    ComPtr<IImageFrame> kept;
+    ASSERT_EQ(Convert(frame.Get(), &kept), 0);
+    ComPtr<ID3D11Texture2D> texture;
     OrvaTest::RefuseCall(D3D(), OrvaTest::Slots::Device::kCreateRenderTargetView, &OrvaTest::RefusingCreateTargetView, 1,
-                [&] { result = m_processer->ConvertToImageFrame(frame.Get(), &out); });
-    EXPECT_EQ(result, ERR_CREATE_RESOURCE);
-    EXPECT_EQ(out, nullptr);
+                [&] { result = kept->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(texture.GetAddressOf())); });
+    EXPECT_EQ(result, ERR_NO_INTERFACE);
+    EXPECT_EQ(texture, nullptr);
     EXPECT_TRUE(Logged(L"CreateRenderTargetView failed: hr = 0x80070057", 1));
+    EXPECT_LE(OrvaTest::MaxDifference(ReadImage(kept.Get()).bytes, OrvaTest::PaintedReference(planes, 32, 16)), kTolerance);
 }
 
 TEST_F(Yv12ConverterFaults, AFailedNV12RepackFallsBackToThePainter) {
