@@ -9,7 +9,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 
 ORVA_SOURCE_FILE(L"DX11AutoEnhance");
 
@@ -38,11 +38,12 @@ int32_t DX11AutoEnhance::Initialize(ID3D11Device* device) {
     }
     if (m_initialized) return 0;
 
-    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::AutoEnhance, &m_spPixelShader);
-    if (outcome.failedStep == ProgramStep::Module) OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize);
-    if (outcome.failedStep == ProgramStep::PixelShader)
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
-    if (!outcome) return ERR_CREATE_RESOURCE;
+    ProgramFailureReport report;
+    report.pixelShader = L"CreatePixelShader failed hr =%d";
+    const int32_t programs =
+        ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                             LoadPixelProgram(m_spDevice.Get(), Programs::AutoEnhance, &m_spPixelShader), report);
+    if (programs < 0) return programs;
 
     const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(AutoEnhanceConstants), &m_spConstantBuffer);
     if (FAILED(hr)) {

@@ -7,7 +7,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "frame/SlotBoundary.h"
 #include "image/DX11ImageFrame.h"

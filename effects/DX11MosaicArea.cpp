@@ -9,7 +9,7 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/ConstantBuffers.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 
@@ -81,29 +81,18 @@ int32_t DX11MosaicArea::Initialize(ID3D11Device* device) {
     }
     if (m_initialized) return 0;
 
-    ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: break;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
-        case ProgramStep::VertexShader:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize)
-                << Format(L"CreateVertexShader failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
-            return ERR_CREATE_RESOURCE;
-        case ProgramStep::InputLayout:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
-            return ERR_CREATE_RESOURCE;
-        default: return ERR_CREATE_RESOURCE;
-    }
+    ProgramFailureReport report;
+    report.inputLayout = L"CreateInputLayout failed hr =%d";
+    int32_t programs = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                                            LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout),
+                                            report);
+    if (programs < 0) return programs;
 
-    outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Mosaic, &m_spPixelShader);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: break;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
-        case ProgramStep::Lock: return ERR_STAGE_RESOURCES;
-        default:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
-            return ERR_CREATE_RESOURCE;
-    }
+    report.pixelShader = L"CreatePixelShader failed hr =%d";
+    report.lockCode = ERR_STAGE_RESOURCES;
+    programs = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                                    LoadPixelProgram(m_spDevice.Get(), Programs::Mosaic, &m_spPixelShader), report);
+    if (programs < 0) return programs;
 
     const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(MosaicConstants), &m_spConstantBuffer);
     if (FAILED(hr)) {

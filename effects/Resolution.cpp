@@ -9,7 +9,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 
 ORVA_SOURCE_FILE(L"DX11Resolution");
 
@@ -84,12 +84,11 @@ int32_t Resolution::LoadPixleShaders() {
         {Programs::TextureMapPS, &m_spPixelShader_TextureMap, L"Create m_spPixelShader_TextureMap failed: hr = 0x%.8X\r\n"},
     };
     for (const Load& load : loads) {
-        const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), load.id, load.shader);
-        if (outcome.failedStep == ProgramStep::Module)
-            OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kLoadPixleShaders);
-        if (outcome.failedStep == ProgramStep::PixelShader)
-            ORVA_LOG(m_logger, LOG_ERROR, kLoadPixleShaders) << Format(load.message, Hex(outcome.hr));
-        if (!outcome) return ERR_CREATE_RESOURCE;
+        ProgramFailureReport report;
+        report.pixelShader = load.message;
+        const int32_t qr = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadPixleShaders,
+                                                LoadPixelProgram(m_spDevice.Get(), load.id, load.shader), report);
+        if (qr < 0) return qr;
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 
 ORVA_SOURCE_FILE(L"DX11Resolution");
@@ -38,16 +38,10 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
         return ERR_CREATE_RESOURCE;
     }
 
-    const ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: return 0;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInit); return ERR_FAILED;
-        case ProgramStep::InputLayout:
-            ORVA_LOG(m_logger, LOG_ERROR, kInit)
-                << Format(L"CreateInputLayout failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
-            return ERR_CREATE_RESOURCE;
-        default: return ERR_CREATE_RESOURCE;
-    }
+    ProgramFailureReport report;
+    report.vertexShader = nullptr;
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInit,
+                                LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout), report);
 }
 
 void ScreenQuad::draw(bool doubled, const Inputs& inputs) {

@@ -4,7 +4,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 #include "output/CanvasFormats.h"
@@ -184,13 +184,10 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
 }
 
 int32_t CanvasCapture::LoadVertexShader(ID3D11Device* device) {
-    const ProgramOutcome outcome = LoadVertexProgram(device, &m_spVertexShader, &m_spInputLayout);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadVertexShader);
-    if (outcome.failedStep == ProgramStep::InputLayout) {
-        ORVA_LOG(m_logger, LOG_ERROR, kLoadVertexShader) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
-        return ERR_CREATE_RESOURCE;
-    }
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader, outcome);
+    ProgramFailureReport report;
+    report.inputLayout = L"CreateInputLayout failed hr =%d";
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader,
+                                LoadVertexProgram(device, &m_spVertexShader, &m_spInputLayout), report);
 }
 
 int32_t CanvasCapture::LoadHDRtoSDRPixelShader(ID3D11Device* device) {
