@@ -91,6 +91,10 @@ inline HRESULT STDMETHODCALLTYPE RefusingCreatePixelShader(ID3D11Device* d, cons
                                                            ID3D11ClassLinkage* c, ID3D11PixelShader** e) {
     return RefuseOrForward<decltype(&RefusingCreatePixelShader)>(d, a, b, c, e);
 }
+inline HRESULT STDMETHODCALLTYPE RefusingCreateBlendState(ID3D11Device* d, const D3D11_BLEND_DESC* a,
+                                                          ID3D11BlendState** b) {
+    return RefuseOrForward<decltype(&RefusingCreateBlendState)>(d, a, b);
+}
 inline HRESULT STDMETHODCALLTYPE RefusingResizeBuffers(IDXGISwapChain* s, UINT a, UINT b, UINT c, DXGI_FORMAT e,
                                                        UINT f) {
     return RefuseOrForward<decltype(&RefusingResizeBuffers)>(s, a, b, c, e, f);
