@@ -45,11 +45,9 @@ int32_t DX11AutoEnhance::Initialize(ID3D11Device* device) {
                              LoadPixelProgram(m_spDevice.Get(), Programs::AutoEnhance, &m_spPixelShader), report);
     if (programs < 0) return programs;
 
-    const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(AutoEnhanceConstants), &m_spConstantBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "Create ConstantBuffer failed hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(AutoEnhanceConstants), &m_spConstantBuffer),
+                                      ERR_CREATE_RESOURCE, m_logger, kInitialize, L"Create ConstantBuffer failed hr =%d"))
+        return qr;
     m_initialized = true;
     return 0;
 }
@@ -67,12 +65,10 @@ int32_t DX11AutoEnhance::CreateBeAnalyzedTexture() {
             ComPtr<ID3D11RenderTargetView> view;
             // A texture without its view could never be drawn into: keep
             // neither, so the next frame tries again.
-            const HRESULT viewResult = QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), kAnalysisFormat, &view);
-            if (FAILED(viewResult)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kCreateBeAnalyzedTexture)
-                    << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(viewResult));
-                return ERR_CREATE_RESOURCE;
-            }
+            if (const int32_t qr = ORVA_CHECK(QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), kAnalysisFormat, &view),
+                                              ERR_CREATE_RESOURCE, m_logger, kCreateBeAnalyzedTexture,
+                                              L"CreateRenderTargetView failed: hr = 0x%.8X"))
+                return qr;
             m_spAnalysisTexture = std::move(texture);
             m_spAnalysisView = std::move(view);
         }
@@ -82,12 +78,8 @@ int32_t DX11AutoEnhance::CreateBeAnalyzedTexture() {
                                          D3D11_CPU_ACCESS_READ);
         hr = m_spDevice->CreateTexture2D(&desc, nullptr, m_spReadbackTexture.GetAddressOf());
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateBeAnalyzedTexture)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return TextureCreateResult(hr);
-    }
-    return 0;
+    return ORVA_CHECK(hr, TextureCreateResult, m_logger, kCreateBeAnalyzedTexture,
+                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X");
 }
 
 int32_t DX11AutoEnhance::Process() {
@@ -96,11 +88,9 @@ int32_t DX11AutoEnhance::Process() {
 
     m_spContext->CopyResource(m_spReadbackTexture.Get(), m_spAnalysisTexture.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
-    HRESULT hr = m_spContext->Map(m_spReadbackTexture.Get(), 0, D3D11_MAP_READ, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_MAP;
-    }
+    if (const int32_t qr = ORVA_CHECK(m_spContext->Map(m_spReadbackTexture.Get(), 0, D3D11_MAP_READ, 0, &mapped), ERR_MAP,
+                                      m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d"))
+        return qr;
     const int32_t width = m_analysisRect.right - m_analysisRect.left;
     const int32_t height = m_analysisRect.bottom - m_analysisRect.top;
     // Rows are stepped by the pitch the mapping reports.
@@ -113,11 +103,9 @@ int32_t DX11AutoEnhance::Process() {
     constants.const_left = static_cast<float>(levels.black / 255.0);
     constants.const_right = static_cast<float>(levels.white / 255.0);
     constants.const_animal = levels.split;
-    hr = WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_MAP;
-    }
+    if (const int32_t qr = ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants)),
+                                      ERR_MAP, m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d"))
+        return qr;
     m_levels = levels;
     ID3D11Buffer* buffer = m_spConstantBuffer.Get();
     m_spContext->PSSetConstantBuffers(0, 1, &buffer);

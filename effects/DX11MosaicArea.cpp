@@ -8,6 +8,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/ConstantBuffers.h"
 #include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
@@ -94,11 +95,9 @@ int32_t DX11MosaicArea::Initialize(ID3D11Device* device) {
                                     LoadPixelProgram(m_spDevice.Get(), Programs::Mosaic, &m_spPixelShader), report);
     if (programs < 0) return programs;
 
-    const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(MosaicConstants), &m_spConstantBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "Create ConstantBuffer failed hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(MosaicConstants), &m_spConstantBuffer),
+                                      ERR_CREATE_RESOURCE, m_logger, kInitialize, L"Create ConstantBuffer failed hr =%d"))
+        return qr;
     m_initialized = true;
     return 0;
 }
@@ -168,11 +167,9 @@ int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target, const 
         constants.sourceSizeY = static_cast<float>(desc.Height);
         {
             MultithreadLock lock(m_spContext.Get());
-            const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants));
-            if (FAILED(hr)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-                return ERR_MAP;
-            }
+            qr = ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants)),
+                            ERR_MAP, m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d");
+            if (qr) return qr;
         }
         const bool even = k % 2 == 0;
         _Process(even ? source : target, even ? target : source);
@@ -193,33 +190,27 @@ int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
     ORVA_GUARD(static_cast<UINT>(size.cx) <= fromDesc.Width && static_cast<UINT>(size.cy) <= fromDesc.Height, kPassProcess);
 
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), toTexture.Get(), toDesc.Format, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateRenderTargetView failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    qr = ORVA_CHECK(QuadDrawer::CreateTargetView(m_spDevice.Get(), toTexture.Get(), toDesc.Format, &targetView),
+                    ERR_CREATE_RESOURCE, m_logger, kPassProcess, L"CreateRenderTargetView failed: hr = %d");
+    if (qr) return qr;
 
     // The frame's W x H region of the texture, one to one onto the target's.
     const float u = static_cast<float>(size.cx) / static_cast<float>(fromDesc.Width);
     const float v = static_cast<float>(size.cy) / static_cast<float>(fromDesc.Height);
     if (!m_spVertexBuffer || u != m_quadU || v != m_quadV) {
         const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
-        hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &m_spVertexBuffer);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateBuffer failed: hr = " << static_cast<int32_t>(hr);
-            return ERR_CREATE_RESOURCE;
-        }
+        qr = ORVA_CHECK(QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &m_spVertexBuffer), ERR_CREATE_RESOURCE,
+                        m_logger, kPassProcess, L"CreateBuffer failed: hr = %d");
+        if (qr) return qr;
         m_quadU = u;
         m_quadV = v;
     }
 
     MultithreadLock lock(m_spContext.Get());
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), fromTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateShaderResourceView failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    qr = ORVA_CHECK(QuadDrawer::CreateSourceView(m_spDevice.Get(), fromTexture.Get(), &sourceView), ERR_CREATE_RESOURCE,
+                    m_logger, kPassProcess, L"CreateShaderResourceView failed: hr = %d");
+    if (qr) return qr;
     QuadPass pass;
     pass.layout = m_spInputLayout.Get();
     pass.vertexShader = m_spVertexShader.Get();
