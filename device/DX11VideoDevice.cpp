@@ -14,6 +14,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/SlotBoundary.h"
 #include "frame/StructuredExceptionGuard.h"
 
@@ -102,16 +103,14 @@ int32_t DX11VideoDevice::_CreateDevices() {
 
     ComPtr<IDXGIDevice> spDXGIDevice;
     hr = m_spD3D11Device.As(&spDXGIDevice);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << Format(L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n", hr);
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateDevices,
+                                      L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIAdapter> spAdapter;
     hr = spDXGIDevice->GetAdapter(spAdapter.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << Format(L"GetAdapter failed: hr = 0x%.8X\r\n", hr);
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateDevices,
+                                      L"GetAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
     DXGI_ADAPTER_DESC desc = {};
     if (FAILED(spAdapter->GetDesc(&desc))) return ERR_FAILED;
 

@@ -7,6 +7,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "frame/SlotBoundary.h"
@@ -33,8 +34,6 @@ constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
 // format it would have two bits, and soft subtitle edges would blend in
 // four steps.
 constexpr DXGI_FORMAT kHdrOverlayFormat = DXGI_FORMAT_R16G16B16A16_UNORM;
-
-uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
 
 }  // namespace
 
@@ -152,11 +151,9 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
     // while reporting success: each ends the call with its code instead.
     ComPtr<ID3D11RenderTargetView> targetView;
     HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
     if (!sourceTexture) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
@@ -191,17 +188,14 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
         static_cast<float>(rs.bottom / ht));
     ComPtr<ID3D11Buffer> vertices;
     hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11ShaderResourceView> sourceView;
     hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
     if (!m_spBlendState) {
         qr = CreateBlendState();
         if (qr < 0) return qr;
@@ -231,24 +225,19 @@ int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) 
 
     ComPtr<ID3D11RenderTargetView> targetView;
     HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), kHdrOverlayFormat, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11Buffer> vertices;
     hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11ShaderResourceView> sourceView;
     hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
     // The conversion replaces the copy's pixels (no blend state): one the
     // host left bound must not mix the previous overlay into it.
@@ -282,21 +271,18 @@ int32_t DX11ImageCompositor::PrepareHdrOverlay(SIZE size) {
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
     return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy,
                                           m_spHdrOverlay.GetAddressOf());
 }
 
 int32_t DX11ImageCompositor::CreateBlendState() {
     HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_spDevice.Get(), &m_spBlendState);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X"))
+        return qr;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/PlatformResult.h"
 #include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 
@@ -33,10 +34,9 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
     // Without the quad every draw of the network would leave its target
     // untouched: report it rather than show a stale picture.
     HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &m_spVertexBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInit,
+                                      L"CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
     ProgramFailureReport report;
     report.vertexShader = nullptr;
