@@ -90,10 +90,9 @@ int32_t DX11VideoDevice::_CreateDevices() {
     HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_VIDEO_SUPPORT, levels,
                                    1, kD3D11SdkVersion, m_spD3D11Device.ReleaseAndGetAddressOf(), &m_featureLevel,
                                    m_spImmediateContext.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << "D3D11CreateDevice failed: hr = " << HresultText(hr);
-        return ERR_DEVICE_CREATE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_DEVICE_CREATE, m_logger, kCreateDevices,
+                                      L"D3D11CreateDevice failed: hr = 0x%.8X"))
+        return qr;
     ORVA_LOG(m_logger, LOG_INFO, kCreateDevices) << "FeatureLevel: " << static_cast<int32_t>(m_featureLevel);
 
     // The converters, the presenter and the canvas chain share the context

@@ -8,6 +8,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "frame/SlotBoundary.h"
@@ -165,11 +166,9 @@ int32_t DX11EffectAdjustColor::CreateDeviceResources() {
     desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     HRESULT hr = m_spD3DDevice->CreateBuffer(&desc, nullptr, m_spConstantBuffer.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateDeviceResources,
+                                      L"CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
     return 0;
 }
 
@@ -249,11 +248,9 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
     ComPtr<ID3D11RenderTargetView> targetView;
     HRESULT hr = m_spD3DDevice->CreateRenderTargetView(targetTexture.Get(), &targetViewDesc, targetView.GetAddressOf());
     // The platform may refuse a view at any paint (after a GPU reset, say).
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
 
     D3D11_TEXTURE2D_DESC sourceDesc = {};
     sourceTexture->GetDesc(&sourceDesc);
@@ -266,11 +263,9 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
     const float v = static_cast<float>(size.cy) / static_cast<float>(sourceDesc.Height);
     const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
     hr = QuadDrawer::CreateVertexBuffer(m_spD3DDevice.Get(), quad, &m_spVertexBuffer);
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
     Settings settings = {};
     settings.brightness = m_brightness.load();
@@ -289,19 +284,15 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
     sourceViewDesc.Texture2D.MipLevels = 1;
     ComPtr<ID3D11ShaderResourceView> sourceView;
     hr = m_spD3DDevice->CreateShaderResourceView(sourceTexture.Get(), &sourceViewDesc, sourceView.GetAddressOf());
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     hr = m_spContext->Map(m_spConstantBuffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"LoadShader failed: hr = 0x%.8X\r\n", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"LoadShader failed: hr = 0x%.8X\r\n"))
+        return qr;
     std::memcpy(mapped.pData, &constants, sizeof(constants));
     m_spContext->Unmap(m_spConstantBuffer.Get(), 0);
 

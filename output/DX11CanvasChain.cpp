@@ -366,10 +366,9 @@ int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
         MultithreadLock lock(m_spContext.Get());
         hr = m_spSwapChain->Present(0, 0);
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kEndPresent) << L"IDXGISwapChain::Present failed: hr = " << HresultText(hr) << L"\r\n";
-        return PresentResult(hr);
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, PresentResult, m_logger, kEndPresent,
+                                      L"IDXGISwapChain::Present failed: hr = 0x%.8X\r\n"))
+        return qr;
     return 0;
 }
 
