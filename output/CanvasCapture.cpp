@@ -25,9 +25,7 @@ constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11Ca
 }  // namespace
 
 void CanvasCapture::Release() {
-    m_spHdr2SdrShader = nullptr;
-    m_spVertexShader = nullptr;
-    m_spInputLayout = nullptr;
+    m_gpu = DeviceObjects();
     m_encoder.Release();
 }
 
@@ -95,7 +93,7 @@ int32_t CanvasCapture::ToneMappedCopy(ID3D11Device* device, ID3D11DeviceContext*
 
 int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* context, IImageFrame* source,
                                 IImageFrame* target) {
-    if (!m_spVertexShader || !m_spHdr2SdrShader) {
+    if (!m_gpu.vertexShader || !m_gpu.hdr2SdrShader) {
         int32_t result = LoadHDRtoSDRPixelShader(device);
         if (result < 0) return result;
         result = LoadVertexShader(device);
@@ -156,9 +154,9 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
         return qr;
 
     QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spHdr2SdrShader.Get();
+    pass.layout = m_gpu.inputLayout.Get();
+    pass.vertexShader = m_gpu.vertexShader.Get();
+    pass.pixelShader = m_gpu.hdr2SdrShader.Get();
     pass.vertices = vertices.Get();
     pass.views = sourceView.GetAddressOfConst();
     pass.viewCount = 1;
@@ -177,11 +175,11 @@ int32_t CanvasCapture::LoadVertexShader(ID3D11Device* device) {
     ProgramFailureReport report;
     report.inputLayout = L"CreateInputLayout failed hr =%d";
     return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader,
-                                LoadVertexProgram(device, &m_spVertexShader, &m_spInputLayout), report);
+                                LoadVertexProgram(device, &m_gpu.vertexShader, &m_gpu.inputLayout), report);
 }
 
 int32_t CanvasCapture::LoadHDRtoSDRPixelShader(ID3D11Device* device) {
-    return LoadReportedPixelProgram(device, Programs::Hdr2SdrPS, &m_spHdr2SdrShader, m_logger, kOrvaSourceFile, __LINE__,
+    return LoadReportedPixelProgram(device, Programs::Hdr2SdrPS, &m_gpu.hdr2SdrShader, m_logger, kOrvaSourceFile, __LINE__,
                                     kLoadHDRtoSDRPixelShader);
 }
 
