@@ -6,6 +6,7 @@
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
 #include "frame/ArgumentGuard.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
@@ -160,16 +161,8 @@ int32_t DX11EffectAdjustColor::CreateDeviceResources() {
                          &m_gpu.pixelShader, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
     if (programs < 0) return programs;
 
-    D3D11_BUFFER_DESC desc = {};
-    desc.ByteWidth = kConstantBufferSize;
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    HRESULT hr = m_gpu.device->CreateBuffer(&desc, nullptr, m_gpu.constantBuffer.ReleaseAndGetAddressOf());
-    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateDeviceResources,
-                                      L"CreateBuffer failed: hr = 0x%.8X"))
-        return qr;
-    return 0;
+    return ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), kConstantBufferSize, &m_gpu.constantBuffer),
+                      ERR_CREATE_RESOURCE, m_logger, kCreateDeviceResources, L"CreateBuffer failed: hr = 0x%.8X");
 }
 
 bool DX11EffectAdjustColor::HasDeviceResources() const {
@@ -235,12 +228,8 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
 
     D3D11_TEXTURE2D_DESC targetDesc = {};
     targetTexture->GetDesc(&targetDesc);
-    D3D11_RENDER_TARGET_VIEW_DESC targetViewDesc = {};
-    targetViewDesc.Format = targetDesc.Format;
-    targetViewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    targetViewDesc.Texture2D.MipSlice = 0;
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = m_gpu.device->CreateRenderTargetView(targetTexture.Get(), &targetViewDesc, targetView.GetAddressOf());
+    HRESULT hr = QuadDrawer::CreateTargetView(m_gpu.device.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
     // The platform may refuse a view at any paint (after a GPU reset, say).
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
                                       L"CreateRenderTargetView failed: hr = 0x%.8X"))
@@ -271,35 +260,21 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
 
     MultithreadLock lock(m_gpu.context.Get());
 
-    D3D11_SHADER_RESOURCE_VIEW_DESC sourceViewDesc = {};
-    sourceViewDesc.Format = sourceDesc.Format;
-    sourceViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    sourceViewDesc.Texture2D.MostDetailedMip = 0;
-    sourceViewDesc.Texture2D.MipLevels = 1;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = m_gpu.device->CreateShaderResourceView(sourceTexture.Get(), &sourceViewDesc, sourceView.GetAddressOf());
+    hr = QuadDrawer::CreateSourceView(m_gpu.device.Get(), sourceTexture.Get(), &sourceView);
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
                                       L"CreateShaderResourceView failed: hr = 0x%.8X"))
         return qr;
 
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    hr = m_gpu.context->Map(m_gpu.constantBuffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+    hr = WriteConstantBuffer(m_gpu.context.Get(), m_gpu.constantBuffer.Get(), &constants, sizeof(constants));
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
                                       L"LoadShader failed: hr = 0x%.8X\r\n"))
         return qr;
-    std::memcpy(mapped.pData, &constants, sizeof(constants));
-    m_gpu.context->Unmap(m_gpu.constantBuffer.Get(), 0);
 
-    QuadPass pass;
-    pass.layout = m_gpu.inputLayout.Get();
-    pass.vertexShader = m_gpu.vertexShader.Get();
-    pass.pixelShader = m_gpu.pixelShader.Get();
-    pass.vertices = m_gpu.vertexBuffer.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), m_gpu.vertexBuffer.Get()},
+                                     m_gpu.pixelShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                     static_cast<float>(size.cx), static_cast<float>(size.cy));
     pass.constants = m_gpu.constantBuffer.Get();
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
     QuadDrawer::Draw(m_gpu.context.Get(), pass);
     return 0;
 }

@@ -241,15 +241,8 @@ int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) 
 
 void DX11ImageCompositor::DrawQuad(ID3D11PixelShader* program, ID3D11Buffer* vertices, ID3D11ShaderResourceView* source,
                                    ID3D11RenderTargetView* target, SIZE viewport, ID3D11BlendState* blend) {
-    QuadPass pass;
-    pass.layout = m_gpu.inputLayout.Get();
-    pass.vertexShader = m_gpu.textureMapVS.Get();
-    pass.pixelShader = program;
-    pass.vertices = vertices;
-    pass.views = &source;
-    pass.viewCount = 1;
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
+    QuadPass pass = QuadDrawer::Pass({m_gpu.textureMapVS.Get(), m_gpu.inputLayout.Get(), vertices}, program, &source,
+                                     target, static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
     pass.blend = blend;
     MultithreadLock lock(m_spContext.Get());
     QuadDrawer::Draw(m_spContext.Get(), pass);

@@ -211,16 +211,10 @@ int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
     qr = ORVA_CHECK(QuadDrawer::CreateSourceView(m_gpu.device.Get(), fromTexture.Get(), &sourceView), ERR_CREATE_RESOURCE,
                     m_logger, kPassProcess, L"CreateShaderResourceView failed: hr = %d");
     if (qr) return qr;
-    QuadPass pass;
-    pass.layout = m_gpu.inputLayout.Get();
-    pass.vertexShader = m_gpu.vertexShader.Get();
-    pass.pixelShader = m_gpu.pixelShader.Get();
-    pass.vertices = m_gpu.vertexBuffer.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), m_gpu.vertexBuffer.Get()},
+                                     m_gpu.pixelShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                     static_cast<float>(size.cx), static_cast<float>(size.cy));
     pass.constants = m_gpu.constantBuffer.Get();
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
     QuadDrawer::Draw(m_gpu.context.Get(), pass);
     return 0;
 }

@@ -153,15 +153,9 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
                                       L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
         return qr;
 
-    QuadPass pass;
-    pass.layout = m_gpu.inputLayout.Get();
-    pass.vertexShader = m_gpu.vertexShader.Get();
-    pass.pixelShader = m_gpu.hdr2SdrShader.Get();
-    pass.vertices = vertices.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    const QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), vertices.Get()},
+                                           m_gpu.hdr2SdrShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                           static_cast<float>(size.cx), static_cast<float>(size.cy));
     {
         MultithreadLock lock(context);
         if (sampled != sourceTexture)
