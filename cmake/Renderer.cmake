@@ -1,5 +1,5 @@
 # OrvaDX11Renderer.dll and a static copy of the same objects for white-box tests.
-set(ORVA_MODULE_DIRS frame device image output convert present effects)
+set(ORVA_MODULE_DIRS frame device image output convert present effects module)
 set(ORVA_MODULE_SOURCES)
 foreach(dir IN LISTS ORVA_MODULE_DIRS)
   file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)

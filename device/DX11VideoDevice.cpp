@@ -14,6 +14,7 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/SlotBoundary.h"
 #include "frame/StructuredExceptionGuard.h"
 
@@ -89,10 +90,9 @@ int32_t DX11VideoDevice::_CreateDevices() {
     HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_VIDEO_SUPPORT, levels,
                                    1, kD3D11SdkVersion, m_spD3D11Device.ReleaseAndGetAddressOf(), &m_featureLevel,
                                    m_spImmediateContext.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << "D3D11CreateDevice failed: hr = " << HresultText(hr);
-        return ERR_DEVICE_CREATE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_DEVICE_CREATE, m_logger, kCreateDevices,
+                                      L"D3D11CreateDevice failed: hr = 0x%.8X"))
+        return qr;
     ORVA_LOG(m_logger, LOG_INFO, kCreateDevices) << "FeatureLevel: " << static_cast<int32_t>(m_featureLevel);
 
     // The converters, the presenter and the canvas chain share the context
@@ -102,16 +102,14 @@ int32_t DX11VideoDevice::_CreateDevices() {
 
     ComPtr<IDXGIDevice> spDXGIDevice;
     hr = m_spD3D11Device.As(&spDXGIDevice);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << Format(L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n", hr);
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateDevices,
+                                      L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIAdapter> spAdapter;
     hr = spDXGIDevice->GetAdapter(spAdapter.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDevices) << Format(L"GetAdapter failed: hr = 0x%.8X\r\n", hr);
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateDevices,
+                                      L"GetAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
     DXGI_ADAPTER_DESC desc = {};
     if (FAILED(spAdapter->GetDesc(&desc))) return ERR_FAILED;
 

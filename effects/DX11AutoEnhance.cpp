@@ -9,7 +9,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 
 ORVA_SOURCE_FILE(L"DX11AutoEnhance");
 
@@ -31,107 +31,90 @@ int32_t DX11AutoEnhance::Initialize(ID3D11Device* device) {
     if (!device) return ERR_NO_DEVICE;
     // The program, buffer and textures of an earlier device cannot be used
     // on this one.
-    if (device != m_spDevice.Get()) {
+    if (device != m_gpu.device.Get()) {
         ReleaseDeviceObjects();
-        m_spDevice = device;
-        m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+        m_gpu.device = device;
+        m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
     }
     if (m_initialized) return 0;
 
-    const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), Programs::AutoEnhance, &m_spPixelShader);
-    if (outcome.failedStep == ProgramStep::Module) OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize);
-    if (outcome.failedStep == ProgramStep::PixelShader)
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
-    if (!outcome) return ERR_CREATE_RESOURCE;
+    ProgramFailureReport report;
+    report.pixelShader = L"CreatePixelShader failed hr =%d";
+    const int32_t programs =
+        ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                             LoadPixelProgram(m_gpu.device.Get(), Programs::AutoEnhance, &m_gpu.pixelShader), report);
+    if (programs < 0) return programs;
 
-    const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(AutoEnhanceConstants), &m_spConstantBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "Create ConstantBuffer failed hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), sizeof(AutoEnhanceConstants), &m_gpu.constantBuffer),
+                                      ERR_CREATE_RESOURCE, m_logger, kInitialize, L"Create ConstantBuffer failed hr =%d"))
+        return qr;
     m_initialized = true;
     return 0;
 }
 
 int32_t DX11AutoEnhance::CreateBeAnalyzedTexture() {
     // Without a device there is nothing to make the textures on.
-    if (!m_spDevice) return ERR_NO_DEVICE;
+    if (!m_gpu.device) return ERR_NO_DEVICE;
     HRESULT hr = S_OK;
-    if (!m_spAnalysisTexture) {
+    if (!m_gpu.analysisTexture) {
         const CD3D11_TEXTURE2D_DESC desc(kAnalysisFormat, kAnalysisSize, kAnalysisSize, 1, 1,
                                          D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
         ComPtr<ID3D11Texture2D> texture;
-        hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+        hr = m_gpu.device->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
         if (SUCCEEDED(hr)) {
             ComPtr<ID3D11RenderTargetView> view;
             // A texture without its view could never be drawn into: keep
             // neither, so the next frame tries again.
-            const HRESULT viewResult = QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), kAnalysisFormat, &view);
-            if (FAILED(viewResult)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kCreateBeAnalyzedTexture)
-                    << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(viewResult));
-                return ERR_CREATE_RESOURCE;
-            }
-            m_spAnalysisTexture = std::move(texture);
-            m_spAnalysisView = std::move(view);
+            if (const int32_t qr = ORVA_CHECK(QuadDrawer::CreateTargetView(m_gpu.device.Get(), texture.Get(), kAnalysisFormat, &view),
+                                              ERR_CREATE_RESOURCE, m_logger, kCreateBeAnalyzedTexture,
+                                              L"CreateRenderTargetView failed: hr = 0x%.8X"))
+                return qr;
+            m_gpu.analysisTexture = std::move(texture);
+            m_gpu.analysisView = std::move(view);
         }
     }
-    if (SUCCEEDED(hr) && !m_spReadbackTexture) {
+    if (SUCCEEDED(hr) && !m_gpu.readbackTexture) {
         const CD3D11_TEXTURE2D_DESC desc(kAnalysisFormat, kAnalysisSize, kAnalysisSize, 1, 1, 0, D3D11_USAGE_STAGING,
                                          D3D11_CPU_ACCESS_READ);
-        hr = m_spDevice->CreateTexture2D(&desc, nullptr, m_spReadbackTexture.GetAddressOf());
+        hr = m_gpu.device->CreateTexture2D(&desc, nullptr, m_gpu.readbackTexture.GetAddressOf());
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateBeAnalyzedTexture)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return TextureCreateResult(hr);
-    }
-    return 0;
+    return ORVA_CHECK(hr, TextureCreateResult, m_logger, kCreateBeAnalyzedTexture,
+                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X");
 }
 
 int32_t DX11AutoEnhance::Process() {
-    if (!m_spAnalysisTexture || !m_spReadbackTexture || !m_initialized) return ERR_NOT_INITIALIZED;
-    MultithreadLock lock(m_spContext.Get());
+    if (!m_gpu.analysisTexture || !m_gpu.readbackTexture || !m_initialized) return ERR_NOT_INITIALIZED;
+    MultithreadLock lock(m_gpu.context.Get());
 
-    m_spContext->CopyResource(m_spReadbackTexture.Get(), m_spAnalysisTexture.Get());
+    m_gpu.context->CopyResource(m_gpu.readbackTexture.Get(), m_gpu.analysisTexture.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
-    HRESULT hr = m_spContext->Map(m_spReadbackTexture.Get(), 0, D3D11_MAP_READ, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_MAP;
-    }
+    if (const int32_t qr = ORVA_CHECK(m_gpu.context->Map(m_gpu.readbackTexture.Get(), 0, D3D11_MAP_READ, 0, &mapped), ERR_MAP,
+                                      m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d"))
+        return qr;
     const int32_t width = m_analysisRect.right - m_analysisRect.left;
     const int32_t height = m_analysisRect.bottom - m_analysisRect.top;
     // Rows are stepped by the pitch the mapping reports.
     LevelAnalysis::Levels levels = m_levels;
     m_analysis.Analyse(static_cast<const uint8_t*>(mapped.pData), width, height, mapped.RowPitch, &levels);
-    m_spContext->Unmap(m_spReadbackTexture.Get(), 0);
+    m_gpu.context->Unmap(m_gpu.readbackTexture.Get(), 0);
     if (!m_animate) levels.split = 1.0f;
 
     AutoEnhanceConstants constants = {};
     constants.const_left = static_cast<float>(levels.black / 255.0);
     constants.const_right = static_cast<float>(levels.white / 255.0);
     constants.const_animal = levels.split;
-    hr = WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_MAP;
-    }
+    if (const int32_t qr = ORVA_CHECK(WriteConstantBuffer(m_gpu.context.Get(), m_gpu.constantBuffer.Get(), &constants, sizeof(constants)),
+                                      ERR_MAP, m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d"))
+        return qr;
     m_levels = levels;
-    ID3D11Buffer* buffer = m_spConstantBuffer.Get();
-    m_spContext->PSSetConstantBuffers(0, 1, &buffer);
+    ID3D11Buffer* buffer = m_gpu.constantBuffer.Get();
+    m_gpu.context->PSSetConstantBuffers(0, 1, &buffer);
     return 0;
 }
 
 void DX11AutoEnhance::ReleaseDeviceObjects() {
     m_initialized = false;
-    m_spConstantBuffer.Reset();
-    m_spAnalysisTexture.Reset();
-    m_spReadbackTexture.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
-    m_spAnalysisView.Reset();
-    m_spPixelShader.Reset();
+    m_gpu = DeviceObjects();
 }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -38,10 +38,10 @@ public:
     // CreateBeAnalyzedTexture.
     int32_t Process();
 
-    ID3D11PixelShader* PixelShader() const { return m_spPixelShader.Get(); }
+    ID3D11PixelShader* PixelShader() const { return m_gpu.pixelShader.Get(); }
     // The constants the last successful Process wrote, for PixelShader.
-    ID3D11Buffer* Constants() const { return m_spConstantBuffer.Get(); }
-    ID3D11RenderTargetView* AnalysisView() const { return m_spAnalysisView.Get(); }
+    ID3D11Buffer* Constants() const { return m_gpu.constantBuffer.Get(); }
+    ID3D11RenderTargetView* AnalysisView() const { return m_gpu.analysisView.Get(); }
     RECT AnalysisRect() const { return m_analysisRect; }
     bool IsInitialized() const { return m_initialized; }
     // Exactly 1 once a switch-on wipe has ended, exactly 0 once a switch-off
@@ -58,19 +58,25 @@ public:
     void ReleaseDeviceObjects();
 
 private:
-    ComPtr<ID3D11PixelShader> m_spPixelShader;
-    ComPtr<ID3D11RenderTargetView> m_spAnalysisView;
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11Buffer> constantBuffer;
+        ComPtr<ID3D11Texture2D> analysisTexture;
+        ComPtr<ID3D11Texture2D> readbackTexture;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+        ComPtr<ID3D11RenderTargetView> analysisView;
+        ComPtr<ID3D11PixelShader> pixelShader;
+    };
+
+    DeviceObjects m_gpu;
     LoggerHolder m_logger;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
     LevelAnalysis m_analysis;
     LevelAnalysis::Levels m_levels;
     bool m_initialized = false;
     bool m_animate = false;
     const RECT m_analysisRect{0, 0, kAnalysisSize, kAnalysisSize};
-    ComPtr<ID3D11Texture2D> m_spReadbackTexture;
-    ComPtr<ID3D11Texture2D> m_spAnalysisTexture;
-    ComPtr<ID3D11Buffer> m_spConstantBuffer;
 };
 
 }  // namespace OrvaMediaAPI::Impl

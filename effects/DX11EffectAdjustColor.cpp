@@ -6,9 +6,11 @@
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
 #include "frame/ArgumentGuard.h"
+#include "frame/ConstantBuffers.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "frame/SlotBoundary.h"
 
@@ -94,16 +96,16 @@ AdjustColorConstants DX11EffectAdjustColor::BuildConstants(const Settings& setti
 }
 
 bool DX11EffectAdjustColor::AcquireDevice(const wchar_t* function) {
-    m_spD3DDevice = nullptr;
+    m_gpu.device = nullptr;
     if (m_spVideoDevice)
         m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
-                                    reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
-    if (!m_spD3DDevice) {
+                                    reinterpret_cast<void**>(m_gpu.device.GetAddressOf()));
+    if (!m_gpu.device) {
         ORVA_LOG(m_logger, LOG_INFO, function) << L"No D3D device";
         return false;
     }
-    m_spD3DDevice->GetImmediateContext(m_spContext.ReleaseAndGetAddressOf());
-    ORVA_GUARD(m_spContext, function);
+    m_gpu.device->GetImmediateContext(m_gpu.context.ReleaseAndGetAddressOf());
+    ORVA_GUARD(m_gpu.context, function);
     return true;
 }
 
@@ -131,7 +133,7 @@ int32_t DX11EffectAdjustColor::_Initialize(IVideoDevice* device) {
         if (WorksOnCurrentDevice()) return 0;
         ReleaseDeviceObjects();
     } else {
-        ORVA_GUARD(!m_spD3DDevice, kInitialize);
+        ORVA_GUARD(!m_gpu.device, kInitialize);
         m_spVideoDevice = device;
     }
     if (!AcquireDevice(kInitialize)) return ERR_NO_DEVICE;
@@ -146,35 +148,25 @@ int32_t DX11EffectAdjustColor::_Initialize(IVideoDevice* device) {
 }
 
 bool DX11EffectAdjustColor::WorksOnCurrentDevice() const {
-    if (m_status < 0 || !m_spD3DDevice || !HasDeviceResources()) return false;
+    if (m_status < 0 || !m_gpu.device || !HasDeviceResources()) return false;
     ComPtr<ID3D11Device> current;
     m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
                                 reinterpret_cast<void**>(current.GetAddressOf()));
-    return current.Get() == m_spD3DDevice.Get();
+    return current.Get() == m_gpu.device.Get();
 }
 
 int32_t DX11EffectAdjustColor::CreateDeviceResources() {
     const int32_t programs =
-        LoadQuadPrograms(m_spD3DDevice.Get(), Programs::FilterAdjustPS, &m_spVertexShader, &m_spInputLayout,
-                         &m_spPixelShader, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
+        LoadQuadPrograms(m_gpu.device.Get(), Programs::FilterAdjustPS, &m_gpu.vertexShader, &m_gpu.inputLayout,
+                         &m_gpu.pixelShader, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
     if (programs < 0) return programs;
 
-    D3D11_BUFFER_DESC desc = {};
-    desc.ByteWidth = kConstantBufferSize;
-    desc.Usage = D3D11_USAGE_DYNAMIC;
-    desc.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    HRESULT hr = m_spD3DDevice->CreateBuffer(&desc, nullptr, m_spConstantBuffer.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources) << text;
-        return ERR_CREATE_RESOURCE;
-    }
-    return 0;
+    return ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), kConstantBufferSize, &m_gpu.constantBuffer),
+                      ERR_CREATE_RESOURCE, m_logger, kCreateDeviceResources, L"CreateBuffer failed: hr = 0x%.8X");
 }
 
 bool DX11EffectAdjustColor::HasDeviceResources() const {
-    return m_spContext && m_spInputLayout && m_spVertexShader && m_spPixelShader && m_spConstantBuffer;
+    return m_gpu.context && m_gpu.inputLayout && m_gpu.vertexShader && m_gpu.pixelShader && m_gpu.constantBuffer;
 }
 
 void DX11EffectAdjustColor::OnDeviceLost() {
@@ -183,13 +175,7 @@ void DX11EffectAdjustColor::OnDeviceLost() {
 }
 
 void DX11EffectAdjustColor::ReleaseDeviceObjects() {
-    m_spD3DDevice = nullptr;
-    m_spContext = nullptr;
-    m_spInputLayout = nullptr;
-    m_spPixelShader = nullptr;
-    m_spVertexShader = nullptr;
-    m_spVertexBuffer = nullptr;
-    m_spConstantBuffer = nullptr;
+    m_gpu = DeviceObjects();
     m_status = ERR_DEVICE_LOST;
 }
 
@@ -215,7 +201,7 @@ int32_t DX11EffectAdjustColor::Process(IImageFrame* source, IImageFrame* target)
 
 int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_spD3DDevice) {
+    if (!m_gpu.device) {
         ORVA_LOG(m_logger, LOG_ERROR, kProcess) << L"No device, not initialized or device is lost.";
         return ERR_INVALID_STATE;
     }
@@ -242,18 +228,12 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
 
     D3D11_TEXTURE2D_DESC targetDesc = {};
     targetTexture->GetDesc(&targetDesc);
-    D3D11_RENDER_TARGET_VIEW_DESC targetViewDesc = {};
-    targetViewDesc.Format = targetDesc.Format;
-    targetViewDesc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-    targetViewDesc.Texture2D.MipSlice = 0;
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = m_spD3DDevice->CreateRenderTargetView(targetTexture.Get(), &targetViewDesc, targetView.GetAddressOf());
+    HRESULT hr = QuadDrawer::CreateTargetView(m_gpu.device.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
     // The platform may refuse a view at any paint (after a GPU reset, say).
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
 
     D3D11_TEXTURE2D_DESC sourceDesc = {};
     sourceTexture->GetDesc(&sourceDesc);
@@ -265,12 +245,10 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
     const float u = static_cast<float>(size.cx) / static_cast<float>(sourceDesc.Width);
     const float v = static_cast<float>(size.cy) / static_cast<float>(sourceDesc.Height);
     const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
-    hr = QuadDrawer::CreateVertexBuffer(m_spD3DDevice.Get(), quad, &m_spVertexBuffer);
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), quad, &m_gpu.vertexBuffer);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
     Settings settings = {};
     settings.brightness = m_brightness.load();
@@ -280,42 +258,24 @@ int32_t DX11EffectAdjustColor::_Process(IImageFrame* source, IImageFrame* target
     settings.inversion = m_inversion;
     const AdjustColorConstants constants = BuildConstants(settings);
 
-    MultithreadLock lock(m_spContext.Get());
+    MultithreadLock lock(m_gpu.context.Get());
 
-    D3D11_SHADER_RESOURCE_VIEW_DESC sourceViewDesc = {};
-    sourceViewDesc.Format = sourceDesc.Format;
-    sourceViewDesc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
-    sourceViewDesc.Texture2D.MostDetailedMip = 0;
-    sourceViewDesc.Texture2D.MipLevels = 1;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = m_spD3DDevice->CreateShaderResourceView(sourceTexture.Get(), &sourceViewDesc, sourceView.GetAddressOf());
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateSourceView(m_gpu.device.Get(), sourceTexture.Get(), &sourceView);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    hr = m_spContext->Map(m_spConstantBuffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(hr)) {
-        std::wstring text = Format(L"LoadShader failed: hr = 0x%.8X\r\n", static_cast<unsigned int>(hr));
-        ORVA_LOG(m_logger, LOG_ERROR, kProcess) << text;
-        return ERR_CREATE_RESOURCE;
-    }
-    std::memcpy(mapped.pData, &constants, sizeof(constants));
-    m_spContext->Unmap(m_spConstantBuffer.Get(), 0);
+    hr = WriteConstantBuffer(m_gpu.context.Get(), m_gpu.constantBuffer.Get(), &constants, sizeof(constants));
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kProcess,
+                                      L"LoadShader failed: hr = 0x%.8X\r\n"))
+        return qr;
 
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spPixelShader.Get();
-    pass.vertices = m_spVertexBuffer.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.constants = m_spConstantBuffer.Get();
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
-    QuadDrawer::Draw(m_spContext.Get(), pass);
+    QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), m_gpu.vertexBuffer.Get()},
+                                     m_gpu.pixelShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                     static_cast<float>(size.cx), static_cast<float>(size.cy));
+    pass.constants = m_gpu.constantBuffer.Get();
+    QuadDrawer::Draw(m_gpu.context.Get(), pass);
     return 0;
 }
 

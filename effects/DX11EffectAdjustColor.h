@@ -88,13 +88,18 @@ private:
     // logger last.
     LoggerHolder m_logger;
     ComPtr<IVideoDevice> m_spVideoDevice;
-    ComPtr<ID3D11Device> m_spD3DDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11Buffer> m_spVertexBuffer;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11PixelShader> m_spPixelShader;
-    ComPtr<ID3D11VertexShader> m_spVertexShader;
-    ComPtr<ID3D11Buffer> m_spConstantBuffer;
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11Device> device;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11InputLayout> inputLayout;
+        ComPtr<ID3D11PixelShader> pixelShader;
+        ComPtr<ID3D11VertexShader> vertexShader;
+        ComPtr<ID3D11Buffer> vertexBuffer;
+        ComPtr<ID3D11Buffer> constantBuffer;
+    };
+    DeviceObjects m_gpu;
 
     int32_t m_status = 0;
     const bool m_inversion = false;

@@ -7,7 +7,8 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "frame/SlotBoundary.h"
 #include "image/DX11ImageFrame.h"
@@ -34,8 +35,6 @@ constexpr DXGI_FORMAT kHdr10Format = DXGI_FORMAT_R10G10B10A2_UNORM;
 // four steps.
 constexpr DXGI_FORMAT kHdrOverlayFormat = DXGI_FORMAT_R16G16B16A16_UNORM;
 
-uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
-
 }  // namespace
 
 int32_t DX11ImageCompositor::CreateInstance(LoggerHolder logger, IVideoDevice* device, IImageCompositor** compositor) {
@@ -48,23 +47,23 @@ DX11ImageCompositor::DX11ImageCompositor(LoggerHolder logger, IVideoDevice* devi
     ORVA_GUARD(device != nullptr && device->GetDeviceType() == VIDEO_DEVICE_TYPE_D3D11, kConstructor);
     m_spVideoDevice = device;
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device,
-                                                   reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
-    ORVA_GUARD(m_spDevice != nullptr, kConstructor);
+                                                   reinterpret_cast<void**>(m_gpu.device.GetAddressOf()));
+    ORVA_GUARD(m_gpu.device != nullptr, kConstructor);
     if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kConstructor) << "Get D3DDevice failed: qr = " << qr;
-    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    m_gpu.device->GetImmediateContext(m_spContext.GetAddressOf());
     ORVA_GUARD(m_spContext != nullptr, kConstructor);
     *result = qr;
 }
 
 DX11ImageCompositor::~DX11ImageCompositor() {
-    m_spHdrOverlay.Reset();
-    m_spBlendState.Reset();
-    m_spSdrToHdrPS.Reset();
-    m_spTextureMapPS.Reset();
-    m_spInputLayout.Reset();
-    m_spTextureMapVS.Reset();
+    m_gpu.hdrOverlay.Reset();
+    m_gpu.blendState.Reset();
+    m_gpu.sdrToHdrPS.Reset();
+    m_gpu.textureMapPS.Reset();
+    m_gpu.inputLayout.Reset();
+    m_gpu.textureMapVS.Reset();
     m_spContext.Reset();
-    m_spDevice.Reset();
+    m_gpu.device.Reset();
     m_spVideoDevice.Reset();
 }
 
@@ -77,13 +76,7 @@ void* DX11ImageCompositor::FindInterface(REFIID iid) {
 
 void DX11ImageCompositor::OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_spDevice.Reset();
-    m_spTextureMapVS.Reset();
-    m_spInputLayout.Reset();
-    m_spTextureMapPS.Reset();
-    m_spSdrToHdrPS.Reset();
-    m_spBlendState.Reset();
-    m_spHdrOverlay.Reset();
+    m_gpu = DeviceObjects();
 }
 
 // The slots that log or make device objects run inside the slot boundary.
@@ -93,12 +86,12 @@ void DX11ImageCompositor::OnDeviceReset() {
 
 void DX11ImageCompositor::_OnDeviceReset() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_spDevice.Reset();
-    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_spDevice.GetAddressOf()));
-    ORVA_GUARD(m_spDevice != nullptr, kOnDeviceReset);
+    m_gpu.device.Reset();
+    m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, IID_ID3D11Device, reinterpret_cast<void**>(m_gpu.device.GetAddressOf()));
+    ORVA_GUARD(m_gpu.device != nullptr, kOnDeviceReset);
     m_spContext.Reset();
-    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
-    if (!m_spTextureMapVS || !m_spTextureMapPS) {
+    m_gpu.device->GetImmediateContext(m_spContext.GetAddressOf());
+    if (!m_gpu.textureMapVS || !m_gpu.textureMapPS) {
         const int32_t qr = LoadTextureMapShader();
         if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kOnDeviceReset) << Format(L"LoadTextureMapShader failed: qr = %d", qr);
     }
@@ -122,11 +115,11 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
         return ERR_INVALID_ARGUMENT;
     }
     // Between a device loss and the reset there is nothing to draw with.
-    if (!m_spDevice) {
+    if (!m_gpu.device) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << "No D3D device.";
         return ERR_NO_DEVICE;
     }
-    if (!m_spTextureMapVS || !m_spTextureMapPS) {
+    if (!m_gpu.textureMapVS || !m_gpu.textureMapPS) {
         const int32_t qr = LoadTextureMapShader();
         if (qr < 0) return qr;
     }
@@ -151,12 +144,10 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
     // Failed views or blend state would draw nothing, or draw unblended,
     // while reporting success: each ends the call with its code instead.
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    HRESULT hr = QuadDrawer::CreateTargetView(m_gpu.device.Get(), targetTexture.Get(), targetDesc.Format, &targetView);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11Texture2D> sourceTexture = TextureOf(source, &qr);
     if (!sourceTexture) {
         ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
@@ -167,9 +158,9 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
     if (targetDesc.Format == kHdr10Format) {
         qr = PrepareHdrOverlay(sourceSize);
         if (qr < 0) return qr;
-        qr = SDRtoHDR(source, m_spHdrOverlay.Get());
+        qr = SDRtoHDR(source, m_gpu.hdrOverlay.Get());
         if (qr < 0) return qr;
-        sourceTexture = TextureOf(m_spHdrOverlay.Get(), &qr);
+        sourceTexture = TextureOf(m_gpu.hdrOverlay.Get(), &qr);
         if (!sourceTexture) {
             ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
             return ERR_FAILED;
@@ -190,29 +181,26 @@ int32_t DX11ImageCompositor::_AlphaBlend(IImageFrame* source, const RECT* source
         static_cast<float>(rs.left / wt), static_cast<float>(rs.top / ht), static_cast<float>(rs.right / wt),
         static_cast<float>(rs.bottom / ht));
     ComPtr<ID3D11Buffer> vertices;
-    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), quad, &vertices);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-    if (!m_spBlendState) {
+    hr = QuadDrawer::CreateSourceView(m_gpu.device.Get(), sourceTexture.Get(), &sourceView);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
+    if (!m_gpu.blendState) {
         qr = CreateBlendState();
         if (qr < 0) return qr;
     }
 
-    DrawQuad(m_spTextureMapPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), targetSize, m_spBlendState.Get());
+    DrawQuad(m_gpu.textureMapPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), targetSize, m_gpu.blendState.Get());
     return 0;
 }
 
 int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) {
-    if (!m_spSdrToHdrPS) {
+    if (!m_gpu.sdrToHdrPS) {
         const int32_t qr = LoadSDRtoHDRPixelShader();
         if (qr < 0) return qr;
     }
@@ -230,83 +218,68 @@ int32_t DX11ImageCompositor::SDRtoHDR(IImageFrame* source, IImageFrame* target) 
     if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kHdrOverlayFormat) return ERR_INVALID_ARGUMENT;
 
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), targetTexture.Get(), kHdrOverlayFormat, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    HRESULT hr = QuadDrawer::CreateTargetView(m_gpu.device.Get(), targetTexture.Get(), kHdrOverlayFormat, &targetView);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11Buffer> vertices;
-    hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), QuadDrawer::FullQuad(), &vertices);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), sourceTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSDRtoHDR)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateSourceView(m_gpu.device.Get(), sourceTexture.Get(), &sourceView);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kSDRtoHDR,
+                                      L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
     // The conversion replaces the copy's pixels (no blend state): one the
     // host left bound must not mix the previous overlay into it.
-    DrawQuad(m_spSdrToHdrPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), source->GetSize(), nullptr);
+    DrawQuad(m_gpu.sdrToHdrPS.Get(), vertices.Get(), sourceView.Get(), targetView.Get(), source->GetSize(), nullptr);
     return 0;
 }
 
 void DX11ImageCompositor::DrawQuad(ID3D11PixelShader* program, ID3D11Buffer* vertices, ID3D11ShaderResourceView* source,
                                    ID3D11RenderTargetView* target, SIZE viewport, ID3D11BlendState* blend) {
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spTextureMapVS.Get();
-    pass.pixelShader = program;
-    pass.vertices = vertices;
-    pass.views = &source;
-    pass.viewCount = 1;
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
+    QuadPass pass = QuadDrawer::Pass({m_gpu.textureMapVS.Get(), m_gpu.inputLayout.Get(), vertices}, program, &source,
+                                     target, static_cast<float>(viewport.cx), static_cast<float>(viewport.cy));
     pass.blend = blend;
     MultithreadLock lock(m_spContext.Get());
     QuadDrawer::Draw(m_spContext.Get(), pass);
 }
 
 int32_t DX11ImageCompositor::PrepareHdrOverlay(SIZE size) {
-    if (m_spHdrOverlay) {
-        const SIZE held = m_spHdrOverlay->GetSize();
+    if (m_gpu.hdrOverlay) {
+        const SIZE held = m_gpu.hdrOverlay->GetSize();
         if (held.cx == size.cx && held.cy == size.cy) return 0;
-        m_spHdrOverlay.Reset();
+        m_gpu.hdrOverlay.Reset();
     }
     const CD3D11_TEXTURE2D_DESC desc(kHdrOverlayFormat, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1, 1,
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
-    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-    return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy,
-                                          m_spHdrOverlay.GetAddressOf());
+    HRESULT hr = m_gpu.device->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
+    return DX11ImageFrame::CreateInstance(texture.Get(), m_gpu.device.Get(), size.cx, size.cy,
+                                          m_gpu.hdrOverlay.GetAddressOf());
 }
 
 int32_t DX11ImageCompositor::CreateBlendState() {
-    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_spDevice.Get(), &m_spBlendState);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAlphaBlend)
-            << Format(L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_gpu.device.Get(), &m_gpu.blendState);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAlphaBlend,
+                                      L"ID3D11Device::CreateBlendState failed: hr = 0x%.8X"))
+        return qr;
     return 0;
 }
 
 int32_t DX11ImageCompositor::LoadTextureMapShader() {
-    return LoadQuadPrograms(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapVS, &m_spInputLayout,
-                            &m_spTextureMapPS, m_logger, kOrvaSourceFile, __LINE__, kLoadTextureMapShader);
+    return LoadQuadPrograms(m_gpu.device.Get(), Programs::TextureMapPS, &m_gpu.textureMapVS, &m_gpu.inputLayout,
+                            &m_gpu.textureMapPS, m_logger, kOrvaSourceFile, __LINE__, kLoadTextureMapShader);
 }
 
 int32_t DX11ImageCompositor::LoadSDRtoHDRPixelShader() {
-    return LoadReportedPixelProgram(m_spDevice.Get(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, kOrvaSourceFile,
+    return LoadReportedPixelProgram(m_gpu.device.Get(), Programs::Sdr2HdrPS, &m_gpu.sdrToHdrPS, m_logger, kOrvaSourceFile,
                                     __LINE__, kLoadSDRtoHDRPixelShader);
 }
 

@@ -58,14 +58,19 @@ private:
     std::mutex m_lock;
     LoggerHolder m_logger;
     ComPtr<IVideoDevice> m_spVideoDevice;
-    ComPtr<ID3D11Device> m_spDevice;
+    // What a lost device takes, in the order it is let go; released by
+    // assigning an empty one. The context is asked for again on a reset.
+    struct DeviceObjects {
+        ComPtr<ID3D11Device> device;
+        ComPtr<ID3D11VertexShader> textureMapVS;
+        ComPtr<ID3D11InputLayout> inputLayout;
+        ComPtr<ID3D11PixelShader> textureMapPS;
+        ComPtr<ID3D11PixelShader> sdrToHdrPS;
+        ComPtr<ID3D11BlendState> blendState;
+        ComPtr<IImageFrame> hdrOverlay;
+    };
+    DeviceObjects m_gpu;
     ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11VertexShader> m_spTextureMapVS;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11PixelShader> m_spTextureMapPS;
-    ComPtr<ID3D11PixelShader> m_spSdrToHdrPS;
-    ComPtr<ID3D11BlendState> m_spBlendState;
-    ComPtr<IImageFrame> m_spHdrOverlay;
 };
 
 }  // namespace OrvaMediaAPI::Impl

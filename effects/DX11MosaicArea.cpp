@@ -8,8 +8,9 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
 #include "frame/ConstantBuffers.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 
@@ -74,42 +75,29 @@ int32_t DX11MosaicArea::Initialize(ID3D11Device* device) {
     if (!device) return ERR_NO_DEVICE;
     // The programs, layout and buffers of an earlier device cannot be used
     // on this one.
-    if (device != m_spDevice.Get()) {
+    if (device != m_gpu.device.Get()) {
         ReleaseDeviceObjects();
-        m_spDevice = device;
-        m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+        m_gpu.device = device;
+        m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
     }
     if (m_initialized) return 0;
 
-    ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: break;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
-        case ProgramStep::VertexShader:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize)
-                << Format(L"CreateVertexShader failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
-            return ERR_CREATE_RESOURCE;
-        case ProgramStep::InputLayout:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
-            return ERR_CREATE_RESOURCE;
-        default: return ERR_CREATE_RESOURCE;
-    }
+    ProgramFailureReport report;
+    report.inputLayout = L"CreateInputLayout failed hr =%d";
+    int32_t programs = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                                            LoadVertexProgram(m_gpu.device.Get(), &m_gpu.vertexShader, &m_gpu.inputLayout),
+                                            report);
+    if (programs < 0) return programs;
 
-    outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Mosaic, &m_spPixelShader);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: break;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInitialize); break;
-        case ProgramStep::Lock: return ERR_STAGE_RESOURCES;
-        default:
-            ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
-            return ERR_CREATE_RESOURCE;
-    }
+    report.pixelShader = L"CreatePixelShader failed hr =%d";
+    report.lockCode = ERR_STAGE_RESOURCES;
+    programs = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInitialize,
+                                    LoadPixelProgram(m_gpu.device.Get(), Programs::Mosaic, &m_gpu.pixelShader), report);
+    if (programs < 0) return programs;
 
-    const HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(MosaicConstants), &m_spConstantBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInitialize) << "Create ConstantBuffer failed hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), sizeof(MosaicConstants), &m_gpu.constantBuffer),
+                                      ERR_CREATE_RESOURCE, m_logger, kInitialize, L"Create ConstantBuffer failed hr =%d"))
+        return qr;
     m_initialized = true;
     return 0;
 }
@@ -178,12 +166,10 @@ int32_t DX11MosaicArea::Process(IImageFrame* source, IImageFrame* target, const 
         constants.sourceSizeX = static_cast<float>(desc.Width);
         constants.sourceSizeY = static_cast<float>(desc.Height);
         {
-            MultithreadLock lock(m_spContext.Get());
-            const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstantBuffer.Get(), &constants, sizeof(constants));
-            if (FAILED(hr)) {
-                ORVA_LOG(m_logger, LOG_ERROR, kProcess) << "ID3D11DeviceContext::Map failed: hr = " << static_cast<int32_t>(hr);
-                return ERR_MAP;
-            }
+            MultithreadLock lock(m_gpu.context.Get());
+            qr = ORVA_CHECK(WriteConstantBuffer(m_gpu.context.Get(), m_gpu.constantBuffer.Get(), &constants, sizeof(constants)),
+                            ERR_MAP, m_logger, kProcess, L"ID3D11DeviceContext::Map failed: hr = %d");
+            if (qr) return qr;
         }
         const bool even = k % 2 == 0;
         _Process(even ? source : target, even ? target : source);
@@ -204,56 +190,38 @@ int32_t DX11MosaicArea::_Process(IImageFrame* from, IImageFrame* to) {
     ORVA_GUARD(static_cast<UINT>(size.cx) <= fromDesc.Width && static_cast<UINT>(size.cy) <= fromDesc.Height, kPassProcess);
 
     ComPtr<ID3D11RenderTargetView> targetView;
-    HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), toTexture.Get(), toDesc.Format, &targetView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateRenderTargetView failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    qr = ORVA_CHECK(QuadDrawer::CreateTargetView(m_gpu.device.Get(), toTexture.Get(), toDesc.Format, &targetView),
+                    ERR_CREATE_RESOURCE, m_logger, kPassProcess, L"CreateRenderTargetView failed: hr = %d");
+    if (qr) return qr;
 
     // The frame's W x H region of the texture, one to one onto the target's.
     const float u = static_cast<float>(size.cx) / static_cast<float>(fromDesc.Width);
     const float v = static_cast<float>(size.cy) / static_cast<float>(fromDesc.Height);
-    if (!m_spVertexBuffer || u != m_quadU || v != m_quadV) {
+    if (!m_gpu.vertexBuffer || u != m_quadU || v != m_quadV) {
         const Quad quad = QuadDrawer::MakeQuad(-1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 0.0f, u, v);
-        hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &m_spVertexBuffer);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateBuffer failed: hr = " << static_cast<int32_t>(hr);
-            return ERR_CREATE_RESOURCE;
-        }
+        qr = ORVA_CHECK(QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), quad, &m_gpu.vertexBuffer), ERR_CREATE_RESOURCE,
+                        m_logger, kPassProcess, L"CreateBuffer failed: hr = %d");
+        if (qr) return qr;
         m_quadU = u;
         m_quadV = v;
     }
 
-    MultithreadLock lock(m_spContext.Get());
+    MultithreadLock lock(m_gpu.context.Get());
     ComPtr<ID3D11ShaderResourceView> sourceView;
-    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), fromTexture.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPassProcess) << "CreateShaderResourceView failed: hr = " << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spPixelShader.Get();
-    pass.vertices = m_spVertexBuffer.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.constants = m_spConstantBuffer.Get();
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
-    QuadDrawer::Draw(m_spContext.Get(), pass);
+    qr = ORVA_CHECK(QuadDrawer::CreateSourceView(m_gpu.device.Get(), fromTexture.Get(), &sourceView), ERR_CREATE_RESOURCE,
+                    m_logger, kPassProcess, L"CreateShaderResourceView failed: hr = %d");
+    if (qr) return qr;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), m_gpu.vertexBuffer.Get()},
+                                     m_gpu.pixelShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                     static_cast<float>(size.cx), static_cast<float>(size.cy));
+    pass.constants = m_gpu.constantBuffer.Get();
+    QuadDrawer::Draw(m_gpu.context.Get(), pass);
     return 0;
 }
 
 void DX11MosaicArea::ReleaseDeviceObjects() {
     m_initialized = false;
-    m_spContext.Reset();
-    m_spDevice.Reset();
-    m_spInputLayout.Reset();
-    m_spVertexBuffer.Reset();
-    m_spConstantBuffer.Reset();
-    m_spVertexShader.Reset();
-    m_spPixelShader.Reset();
+    m_gpu = DeviceObjects();
 }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -63,15 +63,21 @@ public:
 private:
     int32_t _Process(IImageFrame* from, IImageFrame* to);
 
-    ComPtr<ID3D11PixelShader> m_spPixelShader;
-    ComPtr<ID3D11VertexShader> m_spVertexShader;
-    ComPtr<ID3D11Buffer> m_spConstantBuffer;
-    ComPtr<ID3D11Buffer> m_spVertexBuffer;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+        ComPtr<ID3D11InputLayout> inputLayout;
+        ComPtr<ID3D11Buffer> vertexBuffer;
+        ComPtr<ID3D11Buffer> constantBuffer;
+        ComPtr<ID3D11VertexShader> vertexShader;
+        ComPtr<ID3D11PixelShader> pixelShader;
+    };
+
+    DeviceObjects m_gpu;
     bool m_initialized = false;
     LoggerHolder m_logger;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
     std::vector<RECT> m_areas;
     RECT m_reference{0, 0, 0, 0};
     // The texture-coordinate corner the vertex buffer was made for: the quad

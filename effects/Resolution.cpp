@@ -9,7 +9,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/QuadDrawer.h"
 #include "frame/PlatformResult.h"
-#include "frame/ProgramLoader.h"
+#include "frame/ProgramFailureReport.h"
 
 ORVA_SOURCE_FILE(L"DX11Resolution");
 
@@ -23,7 +23,6 @@ constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::Resolution::Process";
 
 constexpr DXGI_FORMAT kImageFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
 
-unsigned int Hex(int32_t value) { return static_cast<unsigned int>(value); }
 }  // namespace
 
 Resolution::Resolution(LoggerHolder logger) : m_screenQuad(logger), m_logger(std::move(logger)) {}
@@ -43,7 +42,7 @@ int32_t Resolution::Init(ID3D11Device* device, int32_t width, int32_t height) {
         m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
         const int32_t qr = LoadPixleShaders();
         if (qr < 0) {
-            ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"LoadPixleShaders failed: qr = 0x%.8X", Hex(qr));
+            ORVA_LOG(m_logger, LOG_ERROR, kInit) << L"LoadPixleShaders failed: qr = " << HresultText(qr);
             m_spDevice.Reset();
             m_spContext.Reset();
             return qr;
@@ -63,7 +62,7 @@ int32_t Resolution::Init(ID3D11Device* device, int32_t width, int32_t height) {
     if (qr >= 0) qr = CreateImages();
     if (qr >= 0) {
         qr = m_screenQuad.init(m_spDevice.Get(), width, height);
-        if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"m_screenQuad.init failed: qr = 0x%.8X", Hex(qr));
+        if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kInit) << L"m_screenQuad.init failed: qr = " << HresultText(qr);
     }
     if (qr < 0) {
         m_width = 0;
@@ -84,12 +83,11 @@ int32_t Resolution::LoadPixleShaders() {
         {Programs::TextureMapPS, &m_spPixelShader_TextureMap, L"Create m_spPixelShader_TextureMap failed: hr = 0x%.8X\r\n"},
     };
     for (const Load& load : loads) {
-        const ProgramOutcome outcome = LoadPixelProgram(m_spDevice.Get(), load.id, load.shader);
-        if (outcome.failedStep == ProgramStep::Module)
-            OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kLoadPixleShaders);
-        if (outcome.failedStep == ProgramStep::PixelShader)
-            ORVA_LOG(m_logger, LOG_ERROR, kLoadPixleShaders) << Format(load.message, Hex(outcome.hr));
-        if (!outcome) return ERR_CREATE_RESOURCE;
+        ProgramFailureReport report;
+        report.pixelShader = load.message;
+        const int32_t qr = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadPixleShaders,
+                                                LoadPixelProgram(m_spDevice.Get(), load.id, load.shader), report);
+        if (qr < 0) return qr;
     }
     return 0;
 }
@@ -97,29 +95,20 @@ int32_t Resolution::LoadPixleShaders() {
 int32_t Resolution::SetModel() {
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
         const ConvolutionConstants constants = ResolutionModel::BranchConstants(branch, m_width, m_height);
-        HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_branchConstants[branch]);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"CreateBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
-            return ERR_CREATE_RESOURCE;
-        }
-        hr = WriteConstantBuffer(m_spContext.Get(), m_branchConstants[branch].Get(), &constants, sizeof(constants));
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"Map failed: hr = 0x%.8X\r\n", Hex(hr));
-            return ERR_MAP;
-        }
+        if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_branchConstants[branch]),
+                                          ERR_CREATE_RESOURCE, m_logger, kSetModel, L"CreateBuffer failed: hr = 0x%.8X\r\n"))
+            return qr;
+        if (const int32_t qr = ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_branchConstants[branch].Get(), &constants,
+                                                              sizeof(constants)),
+                                          ERR_MAP, m_logger, kSetModel, L"Map failed: hr = 0x%.8X\r\n"))
+            return qr;
     }
     const CompositionConstants composition = ResolutionModel::Composition(m_width, m_height);
-    HRESULT hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(composition), &m_spCompositionConstants);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"CreateBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-    hr = WriteConstantBuffer(m_spContext.Get(), m_spCompositionConstants.Get(), &composition, sizeof(composition));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kSetModel) << Format(L"Map failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_MAP;
-    }
-    return 0;
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(composition), &m_spCompositionConstants),
+                                      ERR_CREATE_RESOURCE, m_logger, kSetModel, L"CreateBuffer failed: hr = 0x%.8X\r\n"))
+        return qr;
+    return ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_spCompositionConstants.Get(), &composition, sizeof(composition)),
+                      ERR_MAP, m_logger, kSetModel, L"Map failed: hr = 0x%.8X\r\n");
 }
 
 int32_t Resolution::CreateImages() {
@@ -130,10 +119,10 @@ int32_t Resolution::CreateImages() {
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
     const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, kSlices, 1, bind);
     HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
+    if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kInit,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X")) {
         ReleaseImages();
-        return TextureCreateResult(hr);
+        return qr;
     }
     for (UINT slice = 0; slice < kSlices && SUCCEEDED(hr); ++slice) {
         const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, slice, 1);
@@ -144,10 +133,9 @@ int32_t Resolution::CreateImages() {
                                                     kSlices);
         hr = m_spDevice->CreateShaderResourceView(m_branchImages.Get(), &desc, m_branchViews.GetAddressOf());
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"Create view failed: hr = 0x%.8X", Hex(hr));
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInit, L"Create view failed: hr = 0x%.8X")) {
         ReleaseImages();
-        return ERR_CREATE_RESOURCE;
+        return qr;
     }
     return 0;
 }

@@ -5,7 +5,8 @@
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
-#include "frame/ProgramLoader.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 
 ORVA_SOURCE_FILE(L"DX11Resolution");
@@ -33,21 +34,14 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
     // Without the quad every draw of the network would leave its target
     // untouched: report it rather than show a stale picture.
     HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &m_spVertexBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInit) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInit,
+                                      L"CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
-    const ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
-    switch (outcome.failedStep) {
-        case ProgramStep::None: return 0;
-        case ProgramStep::Module: OrvaPlayer::Common::OnFatalError(kOrvaSourceFile, __LINE__, kInit); return ERR_FAILED;
-        case ProgramStep::InputLayout:
-            ORVA_LOG(m_logger, LOG_ERROR, kInit)
-                << Format(L"CreateInputLayout failed: hr = 0x%.8X", static_cast<unsigned int>(outcome.hr));
-            return ERR_CREATE_RESOURCE;
-        default: return ERR_CREATE_RESOURCE;
-    }
+    ProgramFailureReport report;
+    report.vertexShader = nullptr;
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInit,
+                                LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout), report);
 }
 
 void ScreenQuad::draw(bool doubled, const Inputs& inputs) {

@@ -1,6 +1,7 @@
 #include "frame/PlatformResult.h"
 
 #include "OrvaResultCodes.h"
+#include "frame/LogRecord.h"
 
 namespace OrvaMediaAPI::Impl {
 
@@ -33,5 +34,17 @@ int32_t PresentResult(int32_t hr) {
 }
 
 int32_t QueryResult(int32_t hr) { return Failed(hr) ? ERR_FAILED : 0; }
+
+int32_t CheckedCall(int32_t hr, int32_t code, const LoggerHolder& logger, const wchar_t* file, int32_t line,
+                    const wchar_t* function, const wchar_t* pattern) {
+    if (!Failed(hr)) return 0;
+    LogRecord(logger, LOG_ERROR).At(file, line, function) << Format(pattern, static_cast<unsigned int>(hr));
+    return code;
+}
+
+int32_t CheckedCall(int32_t hr, int32_t (*translate)(int32_t), const LoggerHolder& logger, const wchar_t* file,
+                    int32_t line, const wchar_t* function, const wchar_t* pattern) {
+    return Failed(hr) ? CheckedCall(hr, translate(hr), logger, file, line, function, pattern) : 0;
+}
 
 }  // namespace OrvaMediaAPI::Impl

@@ -1,6 +1,6 @@
 // Creates program objects from embedded bytecode. It reports which step
-// failed and the platform result; each caller logs its own message and
-// returns its own code.
+// failed and the platform result; frame/ProgramFailureReport turns that into
+// the caller's log line and code.
 #pragma once
 
 #include <d3d11.h>
@@ -57,27 +57,5 @@ ProgramOutcome LoadPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID
 
 }  // namespace OrvaMediaAPI::Impl
 
-namespace OrvaMediaAPI::Impl {
-
-class LoggerHolder;
-
-// The usual report of a failed load: level 1 "CreateVertexShader failed:
-// hr = 0x%.8X" (or the layout's, the pixel program's) and ERR_CREATE_RESOURCE;
-// a lock that gave nothing is ERR_CREATE_RESOURCE without a message. A missing
-// module or resource is the caller's precondition and is not handled here.
-int32_t ReportProgramFailure(const LoggerHolder& logger, const wchar_t* file, int32_t line,
-                             const wchar_t* function, const ProgramOutcome& outcome);
-
-// TEXTUREMAPVS with its layout and one pixel program, the way most passes
-// load them: a missing module or resource is a broken precondition of
-// `function`, a failed creation is reported as ReportProgramFailure does.
-// Returns 0 or ERR_CREATE_RESOURCE.
-int32_t LoadQuadPrograms(ID3D11Device* device, Programs::Id pixelProgram, ComPtr<ID3D11VertexShader>* vertexShader,
-                         ComPtr<ID3D11InputLayout>* layout, ComPtr<ID3D11PixelShader>* pixelShader,
-                         const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function);
-
-// One pixel program, loaded and reported the same way.
-int32_t LoadReportedPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader,
-                                 const LoggerHolder& logger, const wchar_t* file, int32_t line, const wchar_t* function);
-
-}  // namespace OrvaMediaAPI::Impl
+// Most callers load and report in one step.
+#include "frame/ProgramFailureReport.h"

@@ -68,6 +68,21 @@ D3D11_VIEWPORT QuadDrawer::Viewport(float width, float height, float left, float
     return viewport;
 }
 
+QuadPass QuadDrawer::Pass(const QuadGeometry& geometry, ID3D11PixelShader* program,
+                          ID3D11ShaderResourceView* const* source, ID3D11RenderTargetView* target, float width,
+                          float height) {
+    QuadPass pass;
+    pass.layout = geometry.layout;
+    pass.vertexShader = geometry.vertexShader;
+    pass.pixelShader = program;
+    pass.vertices = geometry.vertices;
+    pass.views = source;
+    pass.viewCount = 1;
+    pass.target = target;
+    pass.viewport = Viewport(width, height);
+    return pass;
+}
+
 void QuadDrawer::Draw(ID3D11DeviceContext* context, const QuadPass& pass) {
     ComPtr<ID3D11RenderTargetView> previousTarget;
     ComPtr<ID3D11DepthStencilView> previousDepth;

@@ -45,6 +45,14 @@ struct QuadPass {
     ID3D11BlendState* blend = nullptr;
 };
 
+// A component's own TEXTUREMAPVS, its layout and the vertex buffer it draws:
+// what every one of its passes shares.
+struct QuadGeometry {
+    ID3D11VertexShader* vertexShader = nullptr;
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vertices = nullptr;
+};
+
 class QuadDrawer {
 public:
     // Strip order: top-left, top-right, bottom-left, bottom-right. Positions in
@@ -71,6 +79,12 @@ public:
     static HRESULT CreateAlphaBlendState(ID3D11Device* device, ComPtr<ID3D11BlendState>* state);
 
     static D3D11_VIEWPORT Viewport(float width, float height, float left = 0.0f, float top = 0.0f);
+
+    // One pixel program reading `source` at t0 into `target` over a viewport
+    // of `width` x `height`; constants and blend state are set on the result.
+    static QuadPass Pass(const QuadGeometry& geometry, ID3D11PixelShader* program,
+                         ID3D11ShaderResourceView* const* source, ID3D11RenderTargetView* target, float width,
+                         float height);
 
     // Binds the pass, draws, unbinds its views and restores the render target
     // and blend state. Call under the device's multithread protection.

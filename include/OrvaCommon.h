@@ -1,6 +1,6 @@
 // Functions of the host library OrvaCommon.dll. A player's library is built
 // with MSVC and exports them under MSVC's decorated names; a GCC build imports
-// and exports them under those names through host/common/OrvaCommon.def.
+// and exports them under those names through common/OrvaCommon.def.
 #pragma once
 
 #include "IAttributes.h"

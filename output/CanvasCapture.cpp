@@ -4,7 +4,8 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
-#include "frame/ProgramLoader.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 #include "output/CanvasFormats.h"
@@ -21,14 +22,10 @@ constexpr const wchar_t* kHDRtoSDR = L"OrvaMediaAPI::Impl::DX11CanvasChain::HDRt
 constexpr const wchar_t* kLoadVertexShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadVertexShader";
 constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11CanvasChain::LoadHDRtoSDRPixelShader";
 
-uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
-
 }  // namespace
 
 void CanvasCapture::Release() {
-    m_spHdr2SdrShader = nullptr;
-    m_spVertexShader = nullptr;
-    m_spInputLayout = nullptr;
+    m_gpu = DeviceObjects();
     m_encoder.Release();
 }
 
@@ -45,11 +42,9 @@ int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* contex
     }
 
     HRESULT hr = m_encoder.EncodeTexture(device, context, encoded.Get());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
-            << Format(L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kGetCurrentImage,
+                                      L"D3DXSaveSurfaceToFileInMemory failed: hr = 0x%.8X\r\n"))
+        return qr;
     if (!m_encoder.Data() || m_encoder.Size() == 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "ID3DXBuffer invalid!!";
         return ERR_FAILED;
@@ -77,11 +72,9 @@ int32_t CanvasCapture::ToneMappedCopy(ID3D11Device* device, ID3D11DeviceContext*
     const CD3D11_TEXTURE2D_DESC sdrDesc(kSdrCanvasFormat, desc.Width, desc.Height, 1, 1, kCanvasBindFlags);
     ComPtr<ID3D11Texture2D> sdrTexture;
     HRESULT hr = device->CreateTexture2D(&sdrDesc, nullptr, sdrTexture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kGetCurrentImage,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
     const int32_t width = static_cast<int32_t>(desc.Width);
     const int32_t height = static_cast<int32_t>(desc.Height);
     ComPtr<IImageFrame> hdrFrame;
@@ -100,7 +93,7 @@ int32_t CanvasCapture::ToneMappedCopy(ID3D11Device* device, ID3D11DeviceContext*
 
 int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* context, IImageFrame* source,
                                 IImageFrame* target) {
-    if (!m_spVertexShader || !m_spHdr2SdrShader) {
+    if (!m_gpu.vertexShader || !m_gpu.hdr2SdrShader) {
         int32_t result = LoadHDRtoSDRPixelShader(device);
         if (result < 0) return result;
         result = LoadVertexShader(device);
@@ -130,17 +123,16 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
     HRESULT hr = QuadDrawer::CreateTargetView(device, targetTexture.Get(), kSdrCanvasFormat, &targetView);
     if (FAILED(hr) || !targetView) {
         ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-            << Format(L"ID3D11Device::CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
+            << L"ID3D11Device::CreateRenderTargetView failed: hr = " << HresultText(hr);
         return ERR_CREATE_RESOURCE;
     }
 
     const SIZE size = source->GetSize();
     ComPtr<ID3D11Buffer> vertices;
     hr = QuadDrawer::CreateVertexBuffer(device, QuadDrawer::FullQuad(), &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR) << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kHDRtoSDR,
+                                      L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
     // Swap-chain buffers are render targets only and cannot be sampled: such
     // a source is sampled from a copy, or the on-screen HDR10 frame could not
@@ -150,30 +142,20 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
         const CD3D11_TEXTURE2D_DESC copyDesc(sourceDesc.Format, sourceDesc.Width, sourceDesc.Height, 1, 1,
                                              D3D11_BIND_SHADER_RESOURCE);
         hr = device->CreateTexture2D(&copyDesc, nullptr, sampled.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-                << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
-        }
+        if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kHDRtoSDR,
+                                          L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+            return qr;
     }
 
     ComPtr<ID3D11ShaderResourceView> sourceView;
     hr = QuadDrawer::CreateSourceView(device, sampled.Get(), &sourceView);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHDRtoSDR)
-            << Format(L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kHDRtoSDR,
+                                      L"ID3D11Device::CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spHdr2SdrShader.Get();
-    pass.vertices = vertices.Get();
-    pass.views = sourceView.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = targetView.Get();
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(size.cx), static_cast<float>(size.cy));
+    const QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), vertices.Get()},
+                                           m_gpu.hdr2SdrShader.Get(), sourceView.GetAddressOfConst(), targetView.Get(),
+                                           static_cast<float>(size.cx), static_cast<float>(size.cy));
     {
         MultithreadLock lock(context);
         if (sampled != sourceTexture)
@@ -184,17 +166,14 @@ int32_t CanvasCapture::HDRtoSDR(ID3D11Device* device, ID3D11DeviceContext* conte
 }
 
 int32_t CanvasCapture::LoadVertexShader(ID3D11Device* device) {
-    const ProgramOutcome outcome = LoadVertexProgram(device, &m_spVertexShader, &m_spInputLayout);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kLoadVertexShader);
-    if (outcome.failedStep == ProgramStep::InputLayout) {
-        ORVA_LOG(m_logger, LOG_ERROR, kLoadVertexShader) << "CreateInputLayout failed hr =" << static_cast<int32_t>(outcome.hr);
-        return ERR_CREATE_RESOURCE;
-    }
-    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader, outcome);
+    ProgramFailureReport report;
+    report.inputLayout = L"CreateInputLayout failed hr =%d";
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadVertexShader,
+                                LoadVertexProgram(device, &m_gpu.vertexShader, &m_gpu.inputLayout), report);
 }
 
 int32_t CanvasCapture::LoadHDRtoSDRPixelShader(ID3D11Device* device) {
-    return LoadReportedPixelProgram(device, Programs::Hdr2SdrPS, &m_spHdr2SdrShader, m_logger, kOrvaSourceFile, __LINE__,
+    return LoadReportedPixelProgram(device, Programs::Hdr2SdrPS, &m_gpu.hdr2SdrShader, m_logger, kOrvaSourceFile, __LINE__,
                                     kLoadHDRtoSDRPixelShader);
 }
 

@@ -33,9 +33,14 @@ private:
     int32_t LoadHDRtoSDRPixelShader(ID3D11Device* device);
 
     const LoggerHolder& m_logger;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11VertexShader> m_spVertexShader;
-    ComPtr<ID3D11PixelShader> m_spHdr2SdrShader;
+    // The programs, in the order they are let go; released by assigning an
+    // empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11PixelShader> hdr2SdrShader;
+        ComPtr<ID3D11VertexShader> vertexShader;
+        ComPtr<ID3D11InputLayout> inputLayout;
+    };
+    DeviceObjects m_gpu;
     BmpEncoder m_encoder;
 };
 

@@ -202,7 +202,7 @@ void DX11CanvasChain::FollowDeviceWindow() {
         }
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-                << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+                << L"IDXGISwapChain::ResizeBuffers failed: hr = " << HresultText(hr) << L"\r\n";
             return;
         }
     }
@@ -248,11 +248,9 @@ int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format,
 // Back buffer 0 with its description; called inside the multithread lock.
 int32_t DX11CanvasChain::GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc) {
     HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer->ReleaseAndGetAddressOf()));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-            << Format(L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kBeginPresent,
+                                      L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n"))
+        return qr;
     (*buffer)->GetDesc(desc);
     return 0;
 }
@@ -338,7 +336,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
             HRESULT hr = m_spSwapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
             if (FAILED(hr)) {
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-                    << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+                    << L"IDXGISwapChain::ResizeBuffers failed: hr = " << HresultText(hr) << L"\r\n";
             }
             qr = GetBackBuffer(&backBuffer, &desc);
             if (qr < 0) return qr;
@@ -368,10 +366,9 @@ int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
         MultithreadLock lock(m_spContext.Get());
         hr = m_spSwapChain->Present(0, 0);
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kEndPresent) << Format(L"IDXGISwapChain::Present failed: hr = 0x%.8X\r\n", Hex(hr));
-        return PresentResult(hr);
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, PresentResult, m_logger, kEndPresent,
+                                      L"IDXGISwapChain::Present failed: hr = 0x%.8X\r\n"))
+        return qr;
     return 0;
 }
 
@@ -386,11 +383,9 @@ int32_t DX11CanvasChain::_CreateCanvas(uint32_t width, uint32_t height, uint32_t
     const CD3D11_TEXTURE2D_DESC desc(chainDesc.Format, width, height, 1, 1, kCanvasBindFlags);
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateCanvas)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateCanvas,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X\r\n"))
+        return qr;
     return MakeCanvas(texture.Get(), desc.Format, static_cast<int32_t>(width), static_cast<int32_t>(height), tag, canvas);
 }
 
@@ -534,7 +529,7 @@ void DX11CanvasChain::ReturnToSdrBuffers() {
         if (FAILED(hr)) {
             // Left incomplete: the next BeginPresent switches to SDR in full.
             ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
-                << Format(L"IDXGISwapChain::ResizeBuffers failed: hr = 0x%.8X\r\n", Hex(hr));
+                << L"IDXGISwapChain::ResizeBuffers failed: hr = " << HresultText(hr) << L"\r\n";
             return;
         }
     }

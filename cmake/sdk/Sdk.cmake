@@ -24,7 +24,7 @@ add_custom_target(OrvaMsvcImportLibrary ALL DEPENDS ${ORVA_MSVC_IMPLIB})
 
 install(TARGETS OrvaDX11Renderer RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${ORVA_MSVC_IMPLIB} DESTINATION lib)
-install(FILES ${CMAKE_SOURCE_DIR}/host/common/OrvaCommon.def DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/common/OrvaCommon.def DESTINATION lib)
 install(FILES $<TARGET_FILE:OrvaCommon> DESTINATION bin)
 install(FILES ${ORVA_SDK_DIR}/bin-README.txt DESTINATION bin RENAME README.txt)
 # Every header of include/ is public; a test checks that none reaches outside.

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "IInvalidateSink.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 
 namespace OrvaPlayer::Host {
 

@@ -16,7 +16,7 @@
 
 #include "IMediaType.h"
 #include "frame/ComPtr.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 #include "host/objects/UnidentifiedInterface.h"
 
 namespace OrvaPlayer::Host {

@@ -8,7 +8,7 @@
 
 #include "IHostServices.h"
 #include "frame/ComPtr.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 
 namespace OrvaPlayer::Host {
 

@@ -1,7 +1,7 @@
 // The host object stored under ATTR_LOGGER_PROVIDER.
 #pragma once
 
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 
 #include <string>
 

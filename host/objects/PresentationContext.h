@@ -8,7 +8,7 @@
 #include "IPresentationContext.h"
 #include "IVideoDevice.h"
 #include "frame/ComPtr.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 #include "host/objects/UnidentifiedInterface.h"
 
 namespace OrvaPlayer::Host {

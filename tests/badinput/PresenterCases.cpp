@@ -9,7 +9,6 @@
 // Broken promises of the host stay out of the loop (PreconditionDeathTest.cpp
 // lists them with their death tests).
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "IMemoryBuffer.h"
@@ -19,6 +18,7 @@
 #include "tests/badinput/BadInputHost.h"
 #include "tests/badinput/CaseRun.h"
 #include "tests/badinput/GuardedArray.h"
+#include "tests/support/CapturedBmp.h"
 
 namespace BadInput {
 namespace {
@@ -37,33 +37,7 @@ uint32_t AnyWord(Random& random, uint32_t usualLimit) {
 }
 
 // The canvas as its capture shows it: pixels 0xAARRGGBB, rows from the top.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-Picture FromBitmap(OrvaPlayer::Common::IMemoryBuffer* buffer) {
-    Picture picture;
-    const uint8_t* data = buffer->GetData();
-    if (buffer->GetSize() < 54 || data[0] != 'B' || data[1] != 'M') return picture;
-    uint32_t offset;
-    int32_t width, height;
-    std::memcpy(&offset, data + 10, 4);
-    std::memcpy(&width, data + 18, 4);
-    std::memcpy(&height, data + 22, 4);
-    const int rows = height < 0 ? -height : height;
-    if (width <= 0 || offset + static_cast<uint64_t>(width) * rows * 4 > buffer->GetSize()) return picture;
-    picture.width = width;
-    picture.height = rows;
-    picture.pixels.resize(static_cast<size_t>(width) * rows);
-    for (int y = 0; y < rows; ++y) {
-        const int stored = height > 0 ? rows - 1 - y : y;
-        std::memcpy(&picture.pixels[static_cast<size_t>(y) * width],
-                    data + offset + static_cast<size_t>(stored) * width * 4, static_cast<size_t>(width) * 4);
-    }
-    return picture;
-}
+using Picture = OrvaTest::Capture;
 
 class PresenterCases : public BadInputHost {
 protected:
@@ -91,7 +65,7 @@ protected:
         EXPECT_EQ(m_layer->Paint(canvas), 0);
         ComPtr<OrvaPlayer::Common::IMemoryBuffer> image;
         EXPECT_EQ(m_chain->GetCurrentImage(canvas, image.GetAddressOf()), 0);
-        return image ? FromBitmap(image.Get()) : Picture();
+        return image ? OrvaTest::Decode(image.Get()) : Picture();
     }
 
     // Background outside `rect`, picture (no background) inside it.

@@ -12,7 +12,7 @@
 #include "OrvaAttributeKeys.h"
 #include "OrvaResultCodes.h"
 #include "OrvaServiceIds.h"
-#include "host/common/AttributeStore.h"
+#include "common/AttributeStore.h"
 #include "tests/convert/PainterFixture.h"
 #include "tests/convert/PlanarReference.h"
 #include "tests/convert/ProcesserFixture.h"

@@ -17,7 +17,7 @@
 #include "tests/effects/AdjustColorFixture.h"
 #include "tests/support/ComSlots.h"
 #include "tests/support/ImportPatch.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 namespace {
 
@@ -27,37 +27,7 @@ using namespace OrvaMediaAPI;
 constexpr const wchar_t* kProcess = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::Process";
 constexpr const wchar_t* kNotInitialized = L"No device, not initialized or device is lost.";
 
-HRESULT STDMETHODCALLTYPE RefuseCreateBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                             ID3D11Buffer** buffer) {
-    if (buffer) *buffer = nullptr;
-    return E_OUTOFMEMORY;
-}
-HRESULT STDMETHODCALLTYPE RefuseCreateShaderResourceView(ID3D11Device*, ID3D11Resource*,
-                                                         const D3D11_SHADER_RESOURCE_VIEW_DESC*,
-                                                         ID3D11ShaderResourceView** view) {
-    if (view) *view = nullptr;
-    return E_INVALIDARG;
-}
-HRESULT STDMETHODCALLTYPE RefuseCreatePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                                  ID3D11PixelShader** shader) {
-    if (shader) *shader = nullptr;
-    return E_OUTOFMEMORY;
-}
-HRESULT STDMETHODCALLTYPE RefuseCreateVertexShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                                   ID3D11VertexShader** shader) {
-    if (shader) *shader = nullptr;
-    return E_FAIL;
-}
-HRESULT STDMETHODCALLTYPE RefuseCreateInputLayout(ID3D11Device*, const D3D11_INPUT_ELEMENT_DESC*, UINT, const void*,
-                                                  SIZE_T, ID3D11InputLayout** layout) {
-    if (layout) *layout = nullptr;
-    return E_INVALIDARG;
-}
 LPVOID WINAPI LockNothing(HGLOBAL) { return nullptr; }
-HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
-                                    D3D11_MAPPED_SUBRESOURCE*) {
-    return DXGI_ERROR_DEVICE_REMOVED;
-}
 
 ULONG ReferenceCount(IUnknown* object) {
     object->AddRef();
@@ -186,10 +156,8 @@ TEST_F(AdjustColorLifecycle, ResetOfAnEffectNeverInitialisedDoesNothing) {
 TEST_F(AdjustColorLifecycle, FailedRebuildFailsEveryProcessUntilAGoodReset) {
     ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
     m_effect->OnDeviceLost();
-    {
-        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader));
-        m_effect->OnDeviceReset();
-    }
+    OrvaTest::RefuseCalls(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, &OrvaTest::RefusingCreatePixelShader,
+                          E_OUTOFMEMORY, [&] { m_effect->OnDeviceReset(); });
     EXPECT_EQ(CountText(L"CreatePixelShader failed: hr = 0x8007000E"), 1u);
     EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542"), 1u);
 
@@ -206,10 +174,8 @@ TEST_F(AdjustColorLifecycle, FailedRebuildFailsEveryProcessUntilAGoodReset) {
 }
 
 TEST_F(AdjustColorLifecycle, FailedInitializeLeavesProcessRefused) {
-    {
-        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer));
-        EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE);
-    }
+    OrvaTest::RefuseCalls(m_gpu.Device(), OrvaTest::Slots::Device::kCreateBuffer, &OrvaTest::RefusingCreateBuffer,
+                          E_OUTOFMEMORY, [&] { EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE); });
     EXPECT_EQ(CountText(L"CreateBuffer failed: hr = 0x8007000E"), 1u);
     EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542\r\n"), 1u);
 
@@ -250,10 +216,8 @@ TEST_F(AdjustColorLifecycle, InitializeAgainOnItsVideoDeviceKeepsOrRebuildsItsOb
     // refused; the next attempt succeeds.
     m_effect->OnDeviceLost();
     m_logging.Logger().ClearMessages();
-    {
-        VtablePatch patch(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader));
-        EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE);
-    }
+    OrvaTest::RefuseCalls(m_gpu.Device(), OrvaTest::Slots::Device::kCreatePixelShader, &OrvaTest::RefusingCreatePixelShader,
+                          E_OUTOFMEMORY, [&] { EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), ERR_CREATE_RESOURCE); });
     EXPECT_EQ(CountText(L"CreateDeviceResources failed: qr = -19542\r\n"), 1u);
     EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
     EXPECT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
@@ -271,6 +235,7 @@ struct ProcessFault {
     bool onContext;
     size_t slot;
     void* replacement;
+    HRESULT result;
     const wchar_t* message;
 };
 
@@ -279,11 +244,13 @@ struct ProcessFault {
 // free, and the next call works again.
 TEST_F(AdjustColorLifecycle, FailuresInsideProcessLeaveTheContextAsFound) {
     const ProcessFault faults[] = {
-        {"vertex buffer", false, OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer),
-         L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"},
-        {"source view", false, OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&RefuseCreateShaderResourceView),
+        {"vertex buffer", false, OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer),
+         E_OUTOFMEMORY, L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E"},
+        {"source view", false, OrvaTest::Slots::Device::kCreateShaderResourceView,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), E_INVALIDARG,
          L"CreateShaderResourceView failed: hr = 0x80070057"},
-        {"constants", true, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap), L"LoadShader failed: hr = 0x887A0005\r\n"},
+        {"constants", true, OrvaTest::Slots::Context::kMap, reinterpret_cast<void*>(&OrvaTest::RefusingMap),
+         DXGI_ERROR_DEVICE_REMOVED, L"LoadShader failed: hr = 0x887A0005\r\n"},
     };
     ASSERT_EQ(m_effect->Initialize(m_videoDevice.Get()), 0);
     auto sentinel = m_gpu.CreateTexture(4, 4, DXGI_FORMAT_B8G8R8A8_UNORM, nullptr);
@@ -295,11 +262,9 @@ TEST_F(AdjustColorLifecycle, FailuresInsideProcessLeaveTheContextAsFound) {
         m_logging.Logger().ClearMessages();
         ID3D11RenderTargetView* bound = sentinelView.Get();
         m_gpu.Context()->OMSetRenderTargets(1, &bound, nullptr);
-        {
-            void* object = fault.onContext ? static_cast<void*>(m_gpu.Context()) : static_cast<void*>(m_gpu.Device());
-            VtablePatch patch(object, fault.slot, fault.replacement);
-            EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE);
-        }
+        void* object = fault.onContext ? static_cast<void*>(m_gpu.Context()) : static_cast<void*>(m_gpu.Device());
+        OrvaTest::RefuseCalls(object, fault.slot, fault.replacement, fault.result,
+                              [&] { EXPECT_EQ(ProcessOnce(), ERR_CREATE_RESOURCE); });
         auto messages = m_logging.Logger().Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, fault.message);
@@ -321,6 +286,7 @@ struct CreationFault {
     const char* name;
     size_t slot;            // ID3D11Device slot, or 0 for the program lock
     void* replacement;
+    HRESULT result;
     const wchar_t* message;  // null: the step fails without a message of its own
 };
 
@@ -329,15 +295,17 @@ struct CreationFault {
 // level 1 under its own function, and ERR_CREATE_RESOURCE.
 TEST_F(AdjustColorLifecycle, EveryCreationStepFailureIsReportedOnceOnBothPaths) {
     const CreationFault faults[] = {
-        {"vertex program", OrvaTest::Slots::Device::kCreateVertexShader, reinterpret_cast<void*>(&RefuseCreateVertexShader),
-         L"CreateVertexShader failed: hr = 0x80004005"},
-        {"input layout", OrvaTest::Slots::Device::kCreateInputLayout, reinterpret_cast<void*>(&RefuseCreateInputLayout),
+        {"vertex program", OrvaTest::Slots::Device::kCreateVertexShader,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreateVertexShader), E_FAIL, L"CreateVertexShader failed: hr = 0x80004005"},
+        {"input layout", OrvaTest::Slots::Device::kCreateInputLayout,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreateInputLayout), E_INVALIDARG,
          L"CreateInputLayout failed: hr = 0x80070057"},
-        {"pixel program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefuseCreatePixelShader),
+        {"pixel program", OrvaTest::Slots::Device::kCreatePixelShader,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreatePixelShader), E_OUTOFMEMORY,
          L"CreatePixelShader failed: hr = 0x8007000E"},
-        {"constant buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseCreateBuffer),
-         L"CreateBuffer failed: hr = 0x8007000E"},
-        {"program lock", 0, reinterpret_cast<void*>(&LockNothing), nullptr},
+        {"constant buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer),
+         E_OUTOFMEMORY, L"CreateBuffer failed: hr = 0x8007000E"},
+        {"program lock", 0, reinterpret_cast<void*>(&LockNothing), S_OK, nullptr},
     };
     const std::wstring kFile = L"DX11EffectAdjustColor";
     const std::wstring kCreate = L"OrvaMediaAPI::Impl::DX11EffectAdjustColor::CreateDeviceResources";
@@ -363,8 +331,7 @@ TEST_F(AdjustColorLifecycle, EveryCreationStepFailureIsReportedOnceOnBothPaths) 
             ASSERT_TRUE(patch.Applied());
             step();
         } else {
-            VtablePatch patch(m_gpu.Device(), fault.slot, fault.replacement);
-            step();
+            OrvaTest::RefuseCalls(m_gpu.Device(), fault.slot, fault.replacement, fault.result, step);
         }
     };
 

@@ -16,7 +16,7 @@
 #include "tests/effects/StageFixture.h"
 #include "tests/support/StageReferences.h"
 #include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 namespace {
 
@@ -205,17 +205,6 @@ TEST_F(AutoEnhanceStage, ANewDeviceGetsItsOwnProgramBufferAndTextures) {
     ExpectEnhanced(DrawEnhanced(stage, ramp, 256, &second), ramp, 1.0f, 84, 186);
 }
 
-HRESULT g_textureFailure = E_OUTOFMEMORY;
-HRESULT STDMETHODCALLTYPE FailCreateTexture2D(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                              ID3D11Texture2D** texture) {
-    if (texture) *texture = nullptr;
-    return g_textureFailure;
-}
-HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
-                                    D3D11_MAPPED_SUBRESOURCE*) {
-    return E_OUTOFMEMORY;
-}
-
 TEST_F(AutoEnhanceStage, TexturesAndMapsThatFailAreReportedWithTheirCodes) {
     const struct {
         HRESULT failure;
@@ -225,11 +214,8 @@ TEST_F(AutoEnhanceStage, TexturesAndMapsThatFailAreReportedWithTheirCodes) {
         DX11AutoEnhance stage(Logger());
         ASSERT_EQ(stage.Initialize(m_gpu.Device()), 0);
         Log().ClearMessages();
-        {
-            VtablePatch patch(m_gpu.Device(), Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailCreateTexture2D));
-            g_textureFailure = c.failure;
-            EXPECT_EQ(stage.CreateBeAnalyzedTexture(), c.expected);
-        }
+        RefuseCalls(m_gpu.Device(), Slots::Device::kCreateTexture2D, &RefusingCreateTexture2D, c.failure,
+                    [&] { EXPECT_EQ(stage.CreateBeAnalyzedTexture(), c.expected); });
         char text[64];
         std::snprintf(text, sizeof(text), "ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", unsigned(c.failure));
         EXPECT_TRUE(LoggedError(L"DX11AutoEnhance", L"DX11AutoEnhance::CreateBeAnalyzedTexture",
@@ -241,10 +227,8 @@ TEST_F(AutoEnhanceStage, TexturesAndMapsThatFailAreReportedWithTheirCodes) {
     DX11AutoEnhance stage(Logger());
     Prepare(stage, false);
     FillAnalysis(stage, 0xFF808080);
-    {
-        VtablePatch patch(m_gpu.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap));
-        EXPECT_EQ(stage.Process(), ERR_MAP);
-    }
+    RefuseCalls(m_gpu.Context(), Slots::Context::kMap, &RefusingMap, E_OUTOFMEMORY,
+                [&] { EXPECT_EQ(stage.Process(), ERR_MAP); });
     EXPECT_TRUE(LoggedError(L"DX11AutoEnhance", L"DX11AutoEnhance::Process", L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
     EXPECT_EQ(stage.Process(), 0);
 }

@@ -19,7 +19,7 @@
 #include "tests/support/HdrReference.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/TextureReadback.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
@@ -257,36 +257,6 @@ TEST_F(ImageCompositor, RefusedCallsLeaveTheTargetUnchanged) {
     EXPECT_EQ(Read(hdrTarget.Get()).bytes, hdrBefore.bytes);
 }
 
-HRESULT STDMETHODCALLTYPE RefuseTargetView(ID3D11Device*, ID3D11Resource*, const D3D11_RENDER_TARGET_VIEW_DESC*,
-                                            ID3D11RenderTargetView** view) {
-    if (view) *view = nullptr;
-    return E_INVALIDARG;
-}
-HRESULT STDMETHODCALLTYPE RefuseSourceView(ID3D11Device*, ID3D11Resource*, const D3D11_SHADER_RESOURCE_VIEW_DESC*,
-                                            ID3D11ShaderResourceView** view) {
-    if (view) *view = nullptr;
-    return E_INVALIDARG;
-}
-HRESULT STDMETHODCALLTYPE RefuseBuffer(ID3D11Device*, const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                        ID3D11Buffer** buffer) {
-    if (buffer) *buffer = nullptr;
-    return E_OUTOFMEMORY;
-}
-HRESULT STDMETHODCALLTYPE RefuseBlendState(ID3D11Device*, const D3D11_BLEND_DESC*, ID3D11BlendState** state) {
-    if (state) *state = nullptr;
-    return E_OUTOFMEMORY;
-}
-HRESULT STDMETHODCALLTYPE RefuseTexture(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                         ID3D11Texture2D** texture) {
-    if (texture) *texture = nullptr;
-    return E_OUTOFMEMORY;
-}
-HRESULT STDMETHODCALLTYPE RefusePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                             ID3D11PixelShader** shader) {
-    if (shader) *shader = nullptr;
-    return E_FAIL;
-}
-
 // Each platform object the call needs, refused once on a fresh compositor:
 // one level-1 line under the step that failed, ERR_CREATE_RESOURCE, and the
 // target as it was. The target's view is made before the overlay is looked
@@ -296,33 +266,34 @@ TEST_F(ImageCompositor, RefusedPlatformObjectsFailTheCallAndLeaveTheTarget) {
         const char* what;
         size_t slot;
         void* replacement;
+        HRESULT result;
         bool hdrTarget;
         bool hdrOverlay;  // an R10G10B10A2 overlay, which the HDR10 path refuses
         bool warm;  // one blend already done: the texture-map programs and the blend state exist
         const wchar_t* message;
         const wchar_t* function;
     } cases[] = {
-        {"target view", OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&RefuseTargetView),
+        {"target view", OrvaTest::Slots::Device::kCreateRenderTargetView, reinterpret_cast<void*>(&OrvaTest::RefusingCreateTargetView), E_INVALIDARG,
          false, false, false, L"ID3D11Device::CreateRenderTargetView failed: hr = 0x80070057", L"AlphaBlend"},
         {"target view before an overlay HDR10 refuses", OrvaTest::Slots::Device::kCreateRenderTargetView,
-         reinterpret_cast<void*>(&RefuseTargetView), true, true, false,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreateTargetView), E_INVALIDARG, true, true, false,
          L"ID3D11Device::CreateRenderTargetView failed: hr = 0x80070057", L"AlphaBlend"},
-        {"source view", OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&RefuseSourceView),
+        {"source view", OrvaTest::Slots::Device::kCreateShaderResourceView, reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), E_INVALIDARG,
          false, false, false, L"ID3D11Device::CreateShaderResourceView failed: hr = 0x80070057", L"AlphaBlend"},
         {"source view of the conversion", OrvaTest::Slots::Device::kCreateShaderResourceView,
-         reinterpret_cast<void*>(&RefuseSourceView), true, false, false,
+         reinterpret_cast<void*>(&OrvaTest::RefusingCreateShaderView), E_INVALIDARG, true, false, false,
          L"ID3D11Device::CreateShaderResourceView failed: hr = 0x80070057", L"SDRtoHDR"},
-        {"vertex buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer), false, false,
+        {"vertex buffer", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer), E_OUTOFMEMORY, false, false,
          false, L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"AlphaBlend"},
-        {"vertex buffer of the conversion", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer),
+        {"vertex buffer of the conversion", OrvaTest::Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBuffer), E_OUTOFMEMORY,
          true, false, false, L"ID3D11Device::CreateBuffer failed: hr = 0x8007000E", L"SDRtoHDR"},
-        {"blend state", OrvaTest::Slots::Device::kCreateBlendState, reinterpret_cast<void*>(&RefuseBlendState), false,
+        {"blend state", OrvaTest::Slots::Device::kCreateBlendState, reinterpret_cast<void*>(&OrvaTest::RefusingCreateBlendState), E_OUTOFMEMORY, false,
          false, false, L"ID3D11Device::CreateBlendState failed: hr = 0x8007000E", L"AlphaBlend"},
-        {"HDR10 copy of the overlay", OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&RefuseTexture),
+        {"HDR10 copy of the overlay", OrvaTest::Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&OrvaTest::RefusingCreateTexture2D), E_OUTOFMEMORY,
          true, false, false, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E", L"AlphaBlend"},
-        {"texture-map program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+        {"texture-map program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&OrvaTest::RefusingCreatePixelShader), E_FAIL,
          false, false, false, L"CreatePixelShader failed: hr = 0x80004005", L"LoadTextureMapShader"},
-        {"SDR-to-HDR program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader),
+        {"SDR-to-HDR program", OrvaTest::Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&OrvaTest::RefusingCreatePixelShader), E_FAIL,
          true, false, true, L"CreatePixelShader failed: hr = 0x80004005", L"LoadSDRtoHDRPixelShader"},
     };
     ComPtr<OrvaTest::TestImageFrame> bgra =
@@ -342,12 +313,10 @@ TEST_F(ImageCompositor, RefusedPlatformObjectsFailTheCallAndLeaveTheTarget) {
                                                               : Frame(DXGI_FORMAT_B8G8R8A8_UNORM, 16, 16, Background);
         const OrvaTest::Readback before = Read(target.Get());
         m_logging.Logger().ClearMessages();
-        {
-            OrvaTest::VtablePatch patch(m_gpu.Device(), c.slot, c.replacement);
-            EXPECT_EQ(compositor->AlphaBlend(c.hdrOverlay ? hdr10.Get() : bgra.Get(), nullptr, target.Get(),
-                                             nullptr),
+        OrvaTest::RefuseCalls(m_gpu.Device(), c.slot, c.replacement, c.result, [&] {
+            EXPECT_EQ(compositor->AlphaBlend(c.hdrOverlay ? hdr10.Get() : bgra.Get(), nullptr, target.Get(), nullptr),
                       ERR_CREATE_RESOURCE);
-        }
+        });
         const auto messages = m_logging.Logger().Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, c.message);

@@ -11,7 +11,7 @@
 #include "tests/effects/TestImageFrame.h"
 #include "tests/support/StageReferences.h"
 #include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 namespace {
 
@@ -202,11 +202,6 @@ TEST_F(MosaicStage, AreasAreMappedThroughThePlacementTheFrameIsShownWith) {
     }
 }
 
-HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext*, ID3D11Resource*, UINT, D3D11_MAP, UINT,
-                                    D3D11_MAPPED_SUBRESOURCE*) {
-    return E_OUTOFMEMORY;
-}
-
 TEST_F(MosaicStage, ANewDeviceGetsItsOwnProgramsAndAFailedMapStopsThePasses) {
     DX11MosaicArea mosaic(Logger());
     ASSERT_EQ(mosaic.Initialize(m_gpu.Device()), 0);
@@ -222,10 +217,8 @@ TEST_F(MosaicStage, ANewDeviceGetsItsOwnProgramsAndAFailedMapStopsThePasses) {
     ASSERT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), 0);
     EXPECT_TRUE(MatchesPicture(Read(target.Get(), &second), Pixelate(picture, RECT{20, 4, 200, 18}), 2));
 
-    {
-        VtablePatch patch(second.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap));
-        EXPECT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), ERR_MAP);
-    }
+    RefuseCalls(second.Context(), Slots::Context::kMap, &RefusingMap, E_OUTOFMEMORY,
+                [&] { EXPECT_EQ(mosaic.Process(sourceFrame.Get(), targetFrame.Get()), ERR_MAP); });
     EXPECT_TRUE(LoggedError(L"DX11MosaicArea", L"DX11MosaicArea::Process", L"ID3D11DeviceContext::Map failed: hr = -2147024882"));
 }
 

@@ -16,7 +16,7 @@
 #include "tests/support/StageReferences.h"
 #include "tests/effects/StageFixture.h"
 #include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 namespace {
 
@@ -282,41 +282,23 @@ TEST_F(ResolutionStage, ProgramsAreLoadedAgainOnlyForANewDeviceOnWhichItThenWork
     EXPECT_TRUE(MatchesPicture(Read(target.Get(), &second), EvaluateNetwork(input).output, kTolerance)) << "on the second device";
 }
 
-HRESULT g_textureFailure = E_OUTOFMEMORY;
-int g_texturesBeforeFailure = 0;
 void* g_createTexture2D = nullptr;
-HRESULT STDMETHODCALLTYPE FailCreateTexture2D(ID3D11Device* device, const D3D11_TEXTURE2D_DESC* desc,
-                                              const D3D11_SUBRESOURCE_DATA* data, ID3D11Texture2D** texture) {
-    if (g_texturesBeforeFailure-- <= 0) {
-        if (texture) *texture = nullptr;
-        return g_textureFailure;
-    }
-    using Create = HRESULT(STDMETHODCALLTYPE*)(ID3D11Device*, const D3D11_TEXTURE2D_DESC*, const D3D11_SUBRESOURCE_DATA*,
-                                               ID3D11Texture2D**);
-    return reinterpret_cast<Create>(g_createTexture2D)(device, desc, data, texture);
-}
 
 TEST_F(ResolutionStage, ImagesThatCannotBeMadeLeaveTheStageReadyForNoSize) {
     const struct {
         HRESULT failure;
-        int before;
         int32_t expected;
         const wchar_t* message;
     } cases[] = {
-        {E_OUTOFMEMORY, 0, ERR_VIDEO_MEMORY, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"},
-        {E_INVALIDARG, 0, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
+        {E_OUTOFMEMORY, ERR_VIDEO_MEMORY, L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"},
+        {E_INVALIDARG, ERR_CREATE_RESOURCE, L"ID3D11Device::CreateTexture2D failed: hr = 0x80070057"},
     };
     for (const auto& c : cases) {
         Resolution stage(Logger());
         ASSERT_EQ(stage.Init(m_gpu.Device(), 4, 4), 0);
         Log().ClearMessages();
-        {
-            VtablePatch patch(m_gpu.Device(), Slots::Device::kCreateTexture2D, reinterpret_cast<void*>(&FailCreateTexture2D));
-            g_createTexture2D = patch.Original();
-            g_textureFailure = c.failure;
-            g_texturesBeforeFailure = c.before;
-            EXPECT_EQ(stage.Init(m_gpu.Device(), 8, 6), c.expected);
-        }
+        RefuseCalls(m_gpu.Device(), Slots::Device::kCreateTexture2D, &RefusingCreateTexture2D, c.failure,
+                    [&] { EXPECT_EQ(stage.Init(m_gpu.Device(), 8, 6), c.expected); });
         EXPECT_TRUE(LoggedError(L"DX11Resolution", L"Resolution::Init", c.message));
         EXPECT_EQ(stage.GetSize().cx, 0);
         EXPECT_EQ(stage.GetSize().cy, 0);

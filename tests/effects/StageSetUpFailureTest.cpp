@@ -12,48 +12,13 @@
 #include "effects/Resolution.h"
 #include "tests/effects/StageFixture.h"
 #include "tests/support/ComSlots.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 namespace {
 
 using namespace OrvaTest;
 using namespace OrvaMediaAPI;
 using namespace OrvaMediaAPI::Impl;
-
-// The refused call comes after this many calls of its kind went through.
-int g_passBeforeRefusal = 0;
-void* g_original = nullptr;
-bool RefuseNow() { return g_passBeforeRefusal-- <= 0; }
-
-HRESULT STDMETHODCALLTYPE RefuseBuffer(ID3D11Device* device, const D3D11_BUFFER_DESC* desc,
-                                       const D3D11_SUBRESOURCE_DATA* data, ID3D11Buffer** buffer) {
-    if (!RefuseNow()) return reinterpret_cast<decltype(&RefuseBuffer)>(g_original)(device, desc, data, buffer);
-    if (buffer) *buffer = nullptr;
-    return E_FAIL;
-}
-HRESULT STDMETHODCALLTYPE RefuseLayout(ID3D11Device* device, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
-                                       const void* bytes, SIZE_T size, ID3D11InputLayout** layout) {
-    if (!RefuseNow()) return reinterpret_cast<decltype(&RefuseLayout)>(g_original)(device, elements, count, bytes, size, layout);
-    if (layout) *layout = nullptr;
-    return E_FAIL;
-}
-HRESULT STDMETHODCALLTYPE RefuseVertexShader(ID3D11Device* device, const void* bytes, SIZE_T size,
-                                             ID3D11ClassLinkage* linkage, ID3D11VertexShader** shader) {
-    if (!RefuseNow()) return reinterpret_cast<decltype(&RefuseVertexShader)>(g_original)(device, bytes, size, linkage, shader);
-    if (shader) *shader = nullptr;
-    return E_FAIL;
-}
-HRESULT STDMETHODCALLTYPE RefusePixelShader(ID3D11Device* device, const void* bytes, SIZE_T size,
-                                            ID3D11ClassLinkage* linkage, ID3D11PixelShader** shader) {
-    if (!RefuseNow()) return reinterpret_cast<decltype(&RefusePixelShader)>(g_original)(device, bytes, size, linkage, shader);
-    if (shader) *shader = nullptr;
-    return E_FAIL;
-}
-HRESULT STDMETHODCALLTYPE RefuseMap(ID3D11DeviceContext* context, ID3D11Resource* resource, UINT subresource,
-                                    D3D11_MAP type, UINT flags, D3D11_MAPPED_SUBRESOURCE* mapped) {
-    if (!RefuseNow()) return reinterpret_cast<decltype(&RefuseMap)>(g_original)(context, resource, subresource, type, flags, mapped);
-    return E_FAIL;
-}
 
 enum class Stage { SuperResolution, AutoEnhance, Mosaic };
 enum class Refused { Buffer, Layout, VertexShader, PixelShader, Map };
@@ -97,28 +62,30 @@ protected:
         return 0;
     }
 
+    // The refused call comes after c.passBefore calls of its kind went through.
     int32_t SetUpRefused(const Case& c) {
-        struct Target {
-            void* object;
-            size_t slot;
-            void* replacement;
-        };
-        const Target target = [&]() -> Target {
-            switch (c.refused) {
-                case Refused::Buffer: return {m_gpu.Device(), Slots::Device::kCreateBuffer, reinterpret_cast<void*>(&RefuseBuffer)};
-                case Refused::Layout: return {m_gpu.Device(), Slots::Device::kCreateInputLayout, reinterpret_cast<void*>(&RefuseLayout)};
-                case Refused::VertexShader:
-                    return {m_gpu.Device(), Slots::Device::kCreateVertexShader, reinterpret_cast<void*>(&RefuseVertexShader)};
-                case Refused::PixelShader:
-                    return {m_gpu.Device(), Slots::Device::kCreatePixelShader, reinterpret_cast<void*>(&RefusePixelShader)};
-                case Refused::Map: break;
-            }
-            return {m_gpu.Context(), Slots::Context::kMap, reinterpret_cast<void*>(&RefuseMap)};
-        }();
-        VtablePatch patch(target.object, target.slot, target.replacement);
-        g_original = patch.Original();
-        g_passBeforeRefusal = c.passBefore;
-        return SetUpStage(c.stage);
+        int32_t result = 0;
+        const auto setUp = [&] { result = SetUpStage(c.stage); };
+        const int call = c.passBefore + 1;
+        switch (c.refused) {
+            case Refused::Buffer:
+                RefuseCall(m_gpu.Device(), Slots::Device::kCreateBuffer, &RefusingCreateBuffer, call, E_FAIL, setUp);
+                break;
+            case Refused::Layout:
+                RefuseCall(m_gpu.Device(), Slots::Device::kCreateInputLayout, &RefusingCreateInputLayout, call, E_FAIL,
+                           setUp);
+                break;
+            case Refused::VertexShader:
+                RefuseCall(m_gpu.Device(), Slots::Device::kCreateVertexShader, &RefusingCreateVertexShader, call, E_FAIL,
+                           setUp);
+                break;
+            case Refused::PixelShader:
+                RefuseCall(m_gpu.Device(), Slots::Device::kCreatePixelShader, &RefusingCreatePixelShader, call, E_FAIL,
+                           setUp);
+                break;
+            case Refused::Map: RefuseCall(m_gpu.Context(), Slots::Context::kMap, &RefusingMap, call, E_FAIL, setUp); break;
+        }
+        return result;
     }
 };
 

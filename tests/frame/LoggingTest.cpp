@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "host/objects/RecordingLogger.h"
@@ -29,10 +31,25 @@ LogRecord& operator<<(LogRecord& record, const Expensive& piece) {
     return record << L"expensive";
 }
 
+// A holder that never had a logger, one that was reset and one moved from:
+// none formats a piece or reaches the logger it once held.
 TEST(LoggerHolder, WithoutLoggerWritesNothing) {
-    LoggerHolder holder;
-    ORVA_LOG(holder, LOG_ERROR, kFunction) << "anything " << 5;
-    SUCCEED();
+    OwnedLogger owned;
+    int conversions = 0;
+    LoggerHolder empty;
+    LoggerHolder reset(owned.logger, L"");
+    reset.Reset();
+    LoggerHolder movedFrom(owned.logger, L"");
+    LoggerHolder movedTo(std::move(movedFrom));
+    for (const LoggerHolder* holder : {&empty, &reset, &movedFrom}) {
+        EXPECT_EQ(holder->Logger(), nullptr);
+        LogRecord record(*holder, LOG_ERROR);
+        EXPECT_FALSE(record.Active());
+        record << Expensive{&conversions} << "anything " << 5;
+    }
+    EXPECT_EQ(conversions, 0);
+    EXPECT_EQ(owned.logger->WriteCount(), 0u);
+    EXPECT_EQ(owned.logger->IsEnabledCount(), 0u);
 }
 
 TEST(LoggerHolder, DisabledLevelCostsNoWriteAndNoFormatting) {

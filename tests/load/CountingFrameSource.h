@@ -10,7 +10,7 @@
 
 #include "IImageFrameSource.h"
 #include "frame/ComPtr.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 #include "host/objects/UnidentifiedInterface.h"
 
 namespace OrvaTest {

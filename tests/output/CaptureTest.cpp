@@ -17,6 +17,7 @@
 #include "tests/output/SwapChain4Answer.h"
 #include "tests/support/HdrReference.h"
 #include "tests/support/ImportPatch.h"
+#include "tests/support/RefusedCall.h"
 #include "tests/support/TextureReadback.h"
 #include "tests/support/VtablePatch.h"
 
@@ -380,16 +381,6 @@ TEST_F(CanvasCapture, HostBufferFactoryResultIsReturnedUnchanged) {
     }
 }
 
-HRESULT g_deviceCallResult = E_OUTOFMEMORY;
-HRESULT STDMETHODCALLTYPE FailingCreateTexture2D(ID3D11Device*, const D3D11_TEXTURE2D_DESC*,
-                                                 const D3D11_SUBRESOURCE_DATA*, ID3D11Texture2D**) {
-    return g_deviceCallResult;
-}
-HRESULT STDMETHODCALLTYPE FailingCreatePixelShader(ID3D11Device*, const void*, SIZE_T, ID3D11ClassLinkage*,
-                                                   ID3D11PixelShader**) {
-    return g_deviceCallResult;
-}
-
 TEST_F(CanvasCapture, FailedConversionStepsAreReportedAndTheNextCaptureWorks) {
     const uint32_t grey = 512u | (512u << 10) | (512u << 20) | (3u << 30);
     const std::vector<uint32_t> codes(16, grey);
@@ -402,19 +393,17 @@ TEST_F(CanvasCapture, FailedConversionStepsAreReportedAndTheNextCaptureWorks) {
         std::vector<std::wstring> messages;
     } cases[] = {
         // First, while no program is made yet.
-        {15, reinterpret_cast<void*>(&FailingCreatePixelShader), ERR_FAILED,
+        {15, reinterpret_cast<void*>(&OrvaTest::RefusingCreatePixelShader), ERR_FAILED,
          {L"CreatePixelShader failed: hr = 0x8007000E", L"HDR to SDR failed."}},
-        {5, reinterpret_cast<void*>(&FailingCreateTexture2D), ERR_CREATE_RESOURCE,
+        {5, reinterpret_cast<void*>(&OrvaTest::RefusingCreateTexture2D), ERR_CREATE_RESOURCE,
          {L"ID3D11Device::CreateTexture2D failed: hr = 0x8007000E"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "slot " << c.slot);
         m_logging.Logger().ClearMessages();
         int32_t result = 0;
-        {
-            OrvaTest::VtablePatch patch(Device().Get(), c.slot, c.replacement);
-            EXPECT_FALSE(Capture(canvas.Get(), &result));
-        }
+        OrvaTest::RefuseCalls(Device().Get(), c.slot, c.replacement, E_OUTOFMEMORY,
+                              [&] { EXPECT_FALSE(Capture(canvas.Get(), &result)); });
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(Texts(), c.messages);
         EXPECT_TRUE(Capture(canvas.Get(), &result));
@@ -449,13 +438,12 @@ TEST_F(CanvasCapture, EncodingFailuresAreReported) {
         SCOPED_TRACE(c.name);
         m_logging.Logger().ClearMessages();
         int32_t result = 0;
-        {
-            std::unique_ptr<OrvaTest::VtablePatch> patch;
-            if (c.noStagingCopy)
-                patch = std::make_unique<OrvaTest::VtablePatch>(Device().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
-                                                                reinterpret_cast<void*>(&FailingCreateTexture2D));
-            EXPECT_FALSE(Capture(c.canvas.Get(), &result));
-        }
+        const auto capture = [&] { EXPECT_FALSE(Capture(c.canvas.Get(), &result)); };
+        if (c.noStagingCopy)
+            OrvaTest::RefuseCalls(Device().Get(), OrvaTest::Slots::Device::kCreateTexture2D,
+                                  &OrvaTest::RefusingCreateTexture2D, E_OUTOFMEMORY, capture);
+        else
+            capture();
         EXPECT_EQ(result, ERR_FAILED);
         EXPECT_EQ(Texts(), std::vector<std::wstring>{c.message});
         EXPECT_EQ(LevelOf(c.message), 1u);

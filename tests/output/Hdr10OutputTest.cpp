@@ -40,23 +40,15 @@ Hdr10MetaData Record(uint32_t maxLuminance, uint32_t minLuminance, uint8_t valid
     return r;
 }
 
-std::vector<uint8_t> Dxgi(const Hdr10MetaData& r) {
-    DXGI_HDR_METADATA_HDR10 m = {};
-    m.RedPrimary[0] = r.redX;
-    m.RedPrimary[1] = r.redY;
-    m.GreenPrimary[0] = r.greenX;
-    m.GreenPrimary[1] = r.greenY;
-    m.BluePrimary[0] = r.blueX;
-    m.BluePrimary[1] = r.blueY;
-    m.WhitePoint[0] = r.whitePointX;
-    m.WhitePoint[1] = r.whitePointY;
-    m.MaxMasteringLuminance = r.maxMasteringLuminance;
-    m.MinMasteringLuminance = r.minMasteringLuminance;
-    m.MaxContentLightLevel = r.maxCLL;
-    m.MaxFrameAverageLightLevel = r.maxFALL;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&m);
-    return std::vector<uint8_t>(bytes, bytes + sizeof(m));
-}
+// DXGI_HDR_METADATA_HDR10 as the swap chain must receive Record(1000, 50) and
+// Record(4000, 5), little-endian: the primaries and white point (x, y as
+// UINT16), the two mastering luminances (UINT), MaxCLL and MaxFALL (UINT16).
+const std::vector<uint8_t> kDxgiRecord1000 = {
+    0xD0, 0x84, 0x80, 0x3E, 0xC2, 0x33, 0xC4, 0x86, 0x4C, 0x1D, 0xB8, 0x0B, 0x13, 0x3D, 0x42, 0x40,
+    0xE8, 0x03, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00, 0x4C, 0x04, 0x90, 0x01};
+const std::vector<uint8_t> kDxgiRecord4000 = {
+    0xD0, 0x84, 0x80, 0x3E, 0xC2, 0x33, 0xC4, 0x86, 0x4C, 0x1D, 0xB8, 0x0B, 0x13, 0x3D, 0x42, 0x40,
+    0xA0, 0x0F, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x4C, 0x04, 0x90, 0x01};
 
 class Hdr10Output : public OrvaTest::CanvasChainFixture {
 protected:
@@ -197,7 +189,7 @@ TEST_F(Hdr10Output, SwitchesToHdr10AndBackThroughSwapChain4) {
     EXPECT_EQ(Frame(&size), DXGI_FORMAT_R10G10B10A2_UNORM);
     EXPECT_EQ(size.cx, kWidth);
     EXPECT_EQ(size.cy, kHeight);
-    std::vector<uint8_t> expected = Dxgi(record);
+    std::vector<uint8_t> expected = kDxgiRecord1000;
     auto calls = m_script.Calls();
     ExpectSwitch(calls, DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, &expected);
     EXPECT_EQ(calls[0].width, UINT(GetSystemMetrics(SM_CXSCREEN)));
@@ -232,7 +224,7 @@ TEST_F(Hdr10Output, SwitchesToHdr10AndBackThroughSwapChain4) {
     EXPECT_EQ(Frame(&size), DXGI_FORMAT_R10G10B10A2_UNORM);
     EXPECT_EQ(size.cx, 800);
     EXPECT_EQ(size.cy, 600);
-    expected = Dxgi(brighter);
+    expected = kDxgiRecord4000;
     calls = m_script.Calls();
     ExpectSwitch(calls, DXGI_FORMAT_R10G10B10A2_UNORM, DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020, &expected);
     EXPECT_EQ(calls[0].width, UINT(kWidth));

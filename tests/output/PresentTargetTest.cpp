@@ -17,7 +17,7 @@
 #include "tests/support/ComSlots.h"
 #include "tests/support/HostLogging.h"
 #include "tests/support/SampleSwapChain.h"
-#include "tests/support/VtablePatch.h"
+#include "tests/support/RefusedCall.h"
 
 using namespace OrvaMediaAPI;
 using OrvaMediaAPI::Impl::ComPtr;
@@ -108,16 +108,11 @@ TEST_F(PresentTarget, AfterSetWindowThePicturesGoToTheNewWindow) {
     }
 }
 
-// ResizeBuffers (slot 13) refused, as DXGI refuses it while a back buffer
-// is held: the patch stands in for that promise on any implementation.
-using ResizeFunction = HRESULT(STDMETHODCALLTYPE*)(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT);
-HRESULT STDMETHODCALLTYPE RefusedResize(IDXGISwapChain*, UINT, UINT, UINT, DXGI_FORMAT, UINT) {
-    return DXGI_ERROR_INVALID_CALL;
-}
-
 // A canvas still held keeps the chain on its old window, at its old size,
 // as it keeps the buffers' size on a resize; the move comes with the first
-// frame after the canvas is let go.
+// frame after the canvas is let go. ResizeBuffers is refused meanwhile, as
+// DXGI refuses it while a back buffer is held: the patch stands in for that
+// promise on any implementation.
 TEST_F(PresentTarget, HeldCanvasKeepsTheOldWindowUntilItIsReleased) {
     PresentSpy spy(m_sample.Get(), {{0.5f, 0.5f}});
     ComPtr<ICanvas> held;
@@ -125,15 +120,14 @@ TEST_F(PresentTarget, HeldCanvasKeepsTheOldWindowUntilItIsReleased) {
     held->Clear(nullptr, kRed);
     ASSERT_EQ(m_chain->EndPresent(held.Get()), 0);
     ASSERT_EQ(m_device->SetWindow(m_w2.Handle64()), 0);
-    {
-        OrvaTest::VtablePatch refuse(m_sample.Get(), OrvaTest::Slots::Dxgi::kSwapChainResizeBuffers,
-                                     reinterpret_cast<void*>(&RefusedResize));
-        for (int frame = 0; frame < 2; ++frame) {
-            const SIZE size = Present(m_chain.Get(), kBlue);
-            EXPECT_EQ(size.cx, 640);
-            EXPECT_EQ(size.cy, 360);
-        }
-    }
+    OrvaTest::RefuseCalls(m_sample.Get(), OrvaTest::Slots::Dxgi::kSwapChainResizeBuffers, &OrvaTest::RefusingResizeBuffers,
+                          DXGI_ERROR_INVALID_CALL, [&] {
+                              for (int frame = 0; frame < 2; ++frame) {
+                                  const SIZE size = Present(m_chain.Get(), kBlue);
+                                  EXPECT_EQ(size.cx, 640);
+                                  EXPECT_EQ(size.cy, 360);
+                              }
+                          });
     held = nullptr;
     const SIZE size = Present(m_chain.Get(), kGreen);
     EXPECT_EQ(size.cx, 1000);

@@ -14,7 +14,7 @@
 #include "IPresentLayer.h"
 #include "IVideoDevice.h"
 #include "frame/ComPtr.h"
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 #include "host/objects/CountingInvalidateSink.h"
 #include "host/objects/HostServices.h"
 #include "host/objects/ImageFrameSource.h"

@@ -33,13 +33,19 @@ HRESULT RefuseOrForward(Args... args) {
     return g_refusedCall.patch->OriginalAs<Fn>()(args...);
 }
 
-// Runs `action` with call `refusedCall` of `slot` of `object`'s table refused.
+// Runs `action` with call `refusedCall` of `slot` of `object`'s table
+// answered `result`.
 template <class Replacement, class Action>
-void RefuseCall(void* object, size_t slot, Replacement replacement, int refusedCall, Action action) {
+void RefuseCall(void* object, size_t slot, Replacement replacement, int refusedCall, HRESULT result, Action action) {
     VtablePatch patch(object, slot, reinterpret_cast<void*>(replacement));
-    g_refusedCall = RefusedCallState{0, refusedCall, &patch};
+    g_refusedCall = RefusedCallState{0, refusedCall, &patch, result};
     action();
     g_refusedCall = RefusedCallState{};
+}
+
+template <class Replacement, class Action>
+void RefuseCall(void* object, size_t slot, Replacement replacement, int refusedCall, Action action) {
+    RefuseCall(object, slot, replacement, refusedCall, kRefused, action);
 }
 
 // Runs `action` with every call of `slot` answered `result`; returns how
@@ -84,6 +90,10 @@ inline HRESULT STDMETHODCALLTYPE RefusingCreateVertexShader(ID3D11Device* d, con
 inline HRESULT STDMETHODCALLTYPE RefusingCreatePixelShader(ID3D11Device* d, const void* a, SIZE_T b,
                                                            ID3D11ClassLinkage* c, ID3D11PixelShader** e) {
     return RefuseOrForward<decltype(&RefusingCreatePixelShader)>(d, a, b, c, e);
+}
+inline HRESULT STDMETHODCALLTYPE RefusingCreateBlendState(ID3D11Device* d, const D3D11_BLEND_DESC* a,
+                                                          ID3D11BlendState** b) {
+    return RefuseOrForward<decltype(&RefusingCreateBlendState)>(d, a, b);
 }
 inline HRESULT STDMETHODCALLTYPE RefusingResizeBuffers(IDXGISwapChain* s, UINT a, UINT b, UINT c, DXGI_FORMAT e,
                                                        UINT f) {

@@ -1,4 +1,4 @@
-#include "host/common/MemoryBuffer.h"
+#include "common/MemoryBuffer.h"
 
 #include <cstring>
 #include <mutex>

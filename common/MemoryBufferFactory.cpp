@@ -1,6 +1,6 @@
-#include "host/common/MemoryBufferFactory.h"
+#include "common/MemoryBufferFactory.h"
 
-#include "host/common/MemoryBuffer.h"
+#include "common/MemoryBuffer.h"
 
 namespace OrvaPlayer::Common {
 

@@ -1,7 +1,7 @@
 // A thread-safe GUID-keyed store of typed values.
 #pragma once
 
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 
 #include <mutex>
 #include <string>

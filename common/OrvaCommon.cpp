@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "host/common/AttributeStore.h"
-#include "host/common/MemoryBufferFactory.h"
+#include "common/AttributeStore.h"
+#include "common/MemoryBufferFactory.h"
 
 namespace OrvaPlayer::Common {
 

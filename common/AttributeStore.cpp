@@ -1,4 +1,4 @@
-#include "host/common/AttributeStore.h"
+#include "common/AttributeStore.h"
 
 #include <cwchar>
 #include <new>

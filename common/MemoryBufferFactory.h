@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/common/HostUnknown.h"
+#include "common/HostUnknown.h"
 
 
 #include "IMemoryBuffer.h"

@@ -1,4 +1,4 @@
-#include "frame/DX11VideoDeviceFactory.h"
+#include "module/DX11VideoDeviceFactory.h"
 
 #include <utility>
 

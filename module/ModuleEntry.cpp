@@ -1,5 +1,5 @@
 // The module's single export.
-#include "frame/DX11VideoDeviceFactory.h"
+#include "module/DX11VideoDeviceFactory.h"
 
 extern "C" __declspec(dllexport) OrvaMediaAPI::VideoDeviceFactory* Orva_GetVideoDeviceFactory() {
     return &OrvaMediaAPI::Impl::DX11VideoDeviceFactory::Instance();
