@@ -6,6 +6,7 @@
 
 #include "frame/LoggerHolder.h"
 #include "frame/MultithreadLock.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 

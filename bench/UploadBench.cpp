@@ -31,6 +31,7 @@
 #include "bench/ObjectCounter.h"
 #include "convert/YUV420PPaint.h"
 #include "frame/MultithreadLock.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "host/objects/HostMediaType.h"

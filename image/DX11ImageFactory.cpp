@@ -121,10 +121,9 @@ int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBi
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
     const HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", hr);
-        return TextureCreateResult(hr);
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kFn,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
     return DX11ImageFrame::CreateInstance(texture.Get(), m_spD3DDevice.Get(), width, height,
                                           image->ReleaseAndGetAddressOf());
 }
@@ -161,11 +160,10 @@ int32_t DX11ImageFactory::_CreateImageWithBits(const void* pixels, int32_t width
     // A staging texture that could not be made is reported like a failed map.
     // (Staging textures take no discard: a plain write map is the cheapest.)
     if (SUCCEEDED(hr)) hr = m_spContext->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
+    if (const int32_t failed = ORVA_CHECK(hr, ERR_MAP, m_logger, kFn, L"ID3D11DeviceContext::Map failed: hr = 0x%.8X")) {
         // Made again rather than trusted after a refusal.
         m_uploads.DropLastStaging();
-        return ERR_MAP;
+        return failed;
     }
 
     const uint8_t* source = static_cast<const uint8_t*>(pixels);

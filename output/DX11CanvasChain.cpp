@@ -35,9 +35,6 @@ constexpr const wchar_t* kSetHdr10Metadata = L"OrvaMediaAPI::Impl::DX11CanvasCha
 constexpr const wchar_t* kInternalEnableHdr10Output =
     L"OrvaMediaAPI::Impl::DX11CanvasChain::InternalEnableHdr10Output";
 
-
-uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
-
 }  // namespace
 
 int32_t DX11CanvasChain::CreateInstance(IVideoDevice* device, LoggerHolder logger, ICanvasChain** chain) {
@@ -122,24 +119,19 @@ int32_t DX11CanvasChain::CreateSwapChain() {
 
     ComPtr<IDXGIDevice> dxgiDevice;
     HRESULT hr = m_spDevice.As(&dxgiDevice);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIAdapter> adapter;
     hr = dxgiDevice->GetAdapter(adapter.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain) << Format(L"GetAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"GetAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIFactory2> factory;
     hr = adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf()));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"QueryInterface IDXGIAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"QueryInterface IDXGIAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
 
     DXGI_SWAP_CHAIN_DESC1 desc = {};
     desc.Width = static_cast<UINT>(screenWidth);
@@ -166,17 +158,15 @@ int32_t DX11CanvasChain::CreateSwapChain() {
 
     hr = factory->CreateSwapChainForHwnd(m_spDevice.Get(), Window(), &desc, nullptr, nullptr,
                                          m_spSwapChain.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateSwapChain,
+                                      L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n"))
+        return qr;
     // The window is the host's: DXGI must not switch it to exclusive full
     // screen on Alt+Enter behind the host's back.
     hr = factory->MakeWindowAssociation(Window(), DXGI_MWA_NO_ALT_ENTER);
     if (FAILED(hr))
         ORVA_LOG(m_logger, LOG_WARNING, kCreateSwapChain)
-            << Format(L"IDXGIFactory::MakeWindowAssociation failed: hr = 0x%.8X", Hex(hr));
+            << L"IDXGIFactory::MakeWindowAssociation failed: hr = " << HresultText(hr);
     return 0;
 }
 

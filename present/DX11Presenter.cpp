@@ -66,8 +66,8 @@ DX11Presenter::~DX11Presenter() {
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
     m_stages.Release();
-    m_passes.Release();
-    m_device.Release();
+    m_passes.ReleaseDeviceObjects();
+    m_device.ReleaseDeviceObjects();
     m_spVideoDevice.Reset();
     m_spInvalidateSink.Reset();
     m_spHostServices.Reset();
@@ -165,8 +165,8 @@ void DX11Presenter::OnDeviceLost() {
 void DX11Presenter::_OnDeviceLost() {
     std::lock_guard<FairMutex> guard(m_lock);
     m_effects.OnDeviceLost();
-    m_passes.Release();
-    m_device.Release();
+    m_passes.ReleaseDeviceObjects();
+    m_device.ReleaseDeviceObjects();
     {
         std::lock_guard<std::mutex> input(m_inputLock);
         m_spInputFrame.Reset();

@@ -9,6 +9,7 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/OwnObject.h"
+#include "frame/PlatformResult.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 
@@ -286,11 +287,9 @@ int32_t PaintPipeline::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
     HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), output.Get(), format, &view);
     // Without a view nothing would reach the output frame and the canvas would
     // show whatever it held before; report it instead.
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint)
-            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kPaint,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
 
     // Doubled by super-resolution, enhanced, or a plain copy. The picture is
     // drawn over the whole frame, never blended with what an earlier paint
