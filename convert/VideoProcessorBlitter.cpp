@@ -22,14 +22,12 @@ int32_t VideoProcessorBlitter::Open(DX11VideoDevice* device, const wchar_t* func
     m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
     if (!m_spContext) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
 
-    if (FAILED(m_spDevice.As(&m_spD3DVideoDevice))) {
-        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoDevice failed.";
-        return ERR_CREATE_RESOURCE;
-    }
-    if (FAILED(m_spContext.As(&m_spD3DVideoContext))) {
-        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoContext failed.";
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t failed = CheckedCall(m_spDevice.As(&m_spD3DVideoDevice), ERR_CREATE_RESOURCE, m_logger, m_file,
+                                           __LINE__, function, L"Query ID3D11VideoDevice failed."))
+        return failed;
+    if (const int32_t failed = CheckedCall(m_spContext.As(&m_spD3DVideoContext), ERR_CREATE_RESOURCE, m_logger, m_file,
+                                           __LINE__, function, L"Query ID3D11VideoContext failed."))
+        return failed;
     return 0;
 }
 

@@ -214,17 +214,11 @@ int32_t YUVtoRGB::Upload(const PlanarSource& planes) {
 }
 
 QuadPass YUVtoRGB::Pass(ID3D11RenderTargetView* target) const {
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spPixelShader.Get();
-    pass.vertices = m_spVertexBuffer.Get();
+    QuadPass pass = QuadDrawer::Pass({m_spVertexShader.Get(), m_spInputLayout.Get(), m_spVertexBuffer.Get()},
+                                     m_spPixelShader.Get(), m_viewSet, target, m_viewport.Width, m_viewport.Height);
     pass.stride = sizeof(PainterVertex);
-    pass.views = m_viewSet;
     pass.viewCount = 3;
     pass.constants = m_spConstants.Get();
-    pass.target = target;
-    pass.viewport = m_viewport;
     return pass;
 }
 

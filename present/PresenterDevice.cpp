@@ -110,16 +110,10 @@ int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords
                                       L"CreateShaderResourceView failed: hr = 0x%.8X"))
         return qr;
 
-    QuadPass pass;
-    pass.layout = m_gpu.inputLayout.Get();
-    pass.vertexShader = m_gpu.textureMapVS.Get();
-    pass.pixelShader = pixelShader ? pixelShader : m_gpu.textureMapPS.Get();
-    pass.vertices = vertices.Get();
-    pass.views = view.GetAddressOfConst();
-    pass.viewCount = 1;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.textureMapVS.Get(), m_gpu.inputLayout.Get(), vertices.Get()},
+                                     pixelShader ? pixelShader : m_gpu.textureMapPS.Get(), view.GetAddressOfConst(),
+                                     target, static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
     pass.constants = constants;
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
     pass.blend = blend ? m_gpu.blendState.Get() : nullptr;
     MultithreadLock lock(m_gpu.context.Get());
     QuadDrawer::Draw(m_gpu.context.Get(), pass);
