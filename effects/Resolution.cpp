@@ -188,7 +188,7 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
 void Resolution::ReleaseDeviceObjects() {
     m_width = 0;
     m_height = 0;
-    m_screenQuad.Release();
+    m_screenQuad.ReleaseDeviceObjects();
     m_spCompositionConstants.Reset();
     for (ComPtr<ID3D11Buffer>& constants : m_branchConstants) constants.Reset();
     ReleaseImages();

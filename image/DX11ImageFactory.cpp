@@ -51,7 +51,7 @@ void* DX11ImageFactory::FindInterface(REFIID iid) {
 
 void DX11ImageFactory::OnDeviceLost() {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_uploads.Release();
+    m_uploads.ReleaseDeviceObjects();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
 }
@@ -64,7 +64,7 @@ void DX11ImageFactory::OnDeviceReset() {
 void DX11ImageFactory::_OnDeviceReset() {
     static constexpr const wchar_t* kFn = kOnDeviceReset;
     std::lock_guard<std::mutex> lock(m_lock);
-    m_uploads.Release();
+    m_uploads.ReleaseDeviceObjects();
     m_spContext = nullptr;
     m_spD3DDevice = nullptr;
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),

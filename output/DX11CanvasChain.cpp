@@ -57,7 +57,7 @@ DX11CanvasChain::DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, i
 }
 
 DX11CanvasChain::~DX11CanvasChain() {
-    m_capture.Release();
+    m_capture.ReleaseDeviceObjects();
     m_spSwapChain = nullptr;
     m_spContext = nullptr;
     m_spDevice = nullptr;
@@ -85,7 +85,7 @@ void DX11CanvasChain::OnDeviceLost() {
     m_spDevice = nullptr;
     m_spSwapChain = nullptr;
     m_spContext = nullptr;
-    m_capture.Release();
+    m_capture.ReleaseDeviceObjects();
     m_status = ERR_DEVICE_LOST;
 }
 
