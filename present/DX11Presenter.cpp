@@ -61,7 +61,7 @@ DX11Presenter::DX11Presenter(LoggerHolder logger, IPresentationContext* context,
 }
 
 DX11Presenter::~DX11Presenter() {
-    m_pipeline.Release();
+    m_pipeline.ReleaseDeviceObjects();
     m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
@@ -173,7 +173,7 @@ void DX11Presenter::_OnDeviceLost() {
         m_spFrameSource.Reset();
         m_framePending = false;
     }
-    m_pipeline.OnDeviceLost();
+    m_pipeline.ReleaseDeviceObjects();
     // The stages are set up on the new device at their next use.
     m_stages.ReleaseDeviceObjects();
 }
