@@ -78,32 +78,15 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     // would make the RGB picture it exists to avoid.
     DX11ImageFrame* deferred = OwnObject<DX11ImageFrame>(image);
     if (deferred && deferred->AwaitsPicture()) {
-        ComPtr<IDecodedFrame> decoded;
-        frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
-        ORVA_GUARD(decoded != nullptr, kConvert);
         AVFrame* record = nullptr;
-        const int32_t qr = decoded->GetAVFrame(&record);
-        ORVA_GUARD(qr >= 0 && record != nullptr, kConvert);
-        if (!record->data[0]) {
-            ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
-            return ERR_INVALID_ARGUMENT;
-        }
+        if (const int32_t qr = ReadRecord(frame, &record)) return qr;
         if (KeepsPlanes(*record)) return KeepPlanes(*record, deferred);
     }
     ComPtr<ID3D11Texture2D> output;
     image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(output.GetAddressOf()));
     ORVA_GUARD(output != nullptr, kConvert);
-    ComPtr<IDecodedFrame> decoded;
-    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
-    ORVA_GUARD(decoded != nullptr, kConvert);
     AVFrame* record = nullptr;
-    const int32_t qr = decoded->GetAVFrame(&record);
-    ORVA_GUARD(qr >= 0 && record != nullptr, kConvert);
-
-    if (!record->data[0]) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
-        return ERR_INVALID_ARGUMENT;
-    }
+    if (const int32_t qr = ReadRecord(frame, &record)) return qr;
     if (record->format == AV_FRAME_FORMAT_BGRA) return CopyBgra(*record, output.Get());
 
     if (!PreparePainter(record->format)) return ERR_FAILED;
@@ -118,6 +101,19 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
         if (drawn < 0) return drawn;
     }
     if (deinterlacing && r < 0) image->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, true);
+    return 0;
+}
+
+int32_t YV12FrameConverter::ReadRecord(IVideoFrame* frame, AVFrame** record) const {
+    ComPtr<IDecodedFrame> decoded;
+    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
+    ORVA_GUARD(decoded != nullptr, kConvert);
+    const int32_t qr = decoded->GetAVFrame(record);
+    ORVA_GUARD(qr >= 0 && *record != nullptr, kConvert);
+    if (!(*record)->data[0]) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
+        return ERR_INVALID_ARGUMENT;
+    }
     return 0;
 }
 
