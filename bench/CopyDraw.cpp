@@ -6,6 +6,7 @@
 
 #include "frame/LoggerHolder.h"
 #include "frame/MultithreadLock.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 
@@ -45,15 +46,9 @@ CopyDraw::CopyDraw(ID3D11Device* device, int width, int height) : m_device(devic
 }
 
 void CopyDraw::Draw(int target) {
-    QuadPass pass;
-    pass.layout = m_layout.Get();
-    pass.vertexShader = m_vertexShader.Get();
-    pass.pixelShader = m_pixelShader.Get();
-    pass.vertices = m_vertices.Get();
-    pass.views = m_source.GetAddressOfConst();
-    pass.viewCount = 1;
-    pass.target = m_views[target].Get();
-    pass.viewport = QuadDrawer::Viewport(float(m_width), float(m_height));
+    const QuadPass pass = QuadDrawer::Pass({m_vertexShader.Get(), m_layout.Get(), m_vertices.Get()}, m_pixelShader.Get(),
+                                           m_source.GetAddressOfConst(), m_views[target].Get(), float(m_width),
+                                           float(m_height));
     MultithreadLock lock(m_context.Get());
     QuadDrawer::Draw(m_context.Get(), pass);
 }

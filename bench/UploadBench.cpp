@@ -31,6 +31,7 @@
 #include "bench/ObjectCounter.h"
 #include "convert/YUV420PPaint.h"
 #include "frame/MultithreadLock.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "host/objects/HostMediaType.h"
@@ -99,15 +100,9 @@ public:
             m_viewed = texture;
             if (FAILED(Impl::QuadDrawer::CreateSourceView(m_device, texture, &m_view))) return 0;
         }
-        Impl::QuadPass pass;
-        pass.layout = m_layout.Get();
-        pass.vertexShader = m_vertexShader.Get();
-        pass.pixelShader = m_pixelShader.Get();
-        pass.vertices = m_quad.Get();
-        pass.views = m_view.GetAddressOfConst();
-        pass.viewCount = 1;
-        pass.target = m_targetView.Get();
-        pass.viewport = Impl::QuadDrawer::Viewport(1.0f, 1.0f);
+        const Impl::QuadPass pass =
+            Impl::QuadDrawer::Pass({m_vertexShader.Get(), m_layout.Get(), m_quad.Get()}, m_pixelShader.Get(),
+                                   m_view.GetAddressOfConst(), m_targetView.Get(), 1.0f, 1.0f);
         Impl::MultithreadLock lock(m_context.Get());
         Impl::QuadDrawer::Draw(m_context.Get(), pass);
         return ReadTarget();

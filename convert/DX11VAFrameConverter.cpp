@@ -12,6 +12,7 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 
 ORVA_SOURCE_FILE(L"DX11VAFrameConverter");
 
@@ -25,7 +26,6 @@ constexpr const wchar_t* kConvertWithProcessor = L"OrvaMediaAPI::Impl::DX11VAFra
 constexpr const wchar_t* kConvertWithShader = L"OrvaMediaAPI::Impl::DX11VAFrameConverter::ConvertWithShader";
 constexpr const wchar_t* kLoadShader = L"OrvaMediaAPI::Impl::DX11VAFrameConverter::LoadNV12toRGBShader";
 
-unsigned int Hex(int32_t value) { return static_cast<unsigned int>(value); }
 }  // namespace
 
 DX11VAFrameConverter::DX11VAFrameConverter(LoggerHolder&& logger, DX11VideoDevice* device, SIZE size, int32_t* result)
@@ -140,7 +140,7 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     }
     if (m_shaderConversion || colorByProgram) {
         r = ConvertWithShader(output.Get());
-        if (r < 0) ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"ConvertWithShader failed: qr = " << HresultText(r);
+        ORVA_CHECK(r, r, m_logger, kConvert, L"ConvertWithShader failed: qr = 0x%.8X");
         return r;
     }
 
@@ -150,8 +150,7 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
             // redraw the same picture, so the progressive one is the result
             // and the presenter is asked to deinterlace it.
             r = ConvertWithProcessor(output.Get(), D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
-            if (r < 0)
-                ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"ConvertWithProcessor failed: qr = " << HresultText(r);
+            ORVA_CHECK(r, r, m_logger, kConvert, L"ConvertWithProcessor failed: qr = 0x%.8X");
             if (OrvaPlayer::Common::IAttributes* attributes = image->GetAttributes())
                 attributes->SetBool(ATTR_NEEDS_DEINTERLACE, true);
             return r;
@@ -162,11 +161,11 @@ int32_t DX11VAFrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
         if (r >= 0) return r;
         if (OrvaPlayer::Common::IAttributes* attributes = image->GetAttributes())
             attributes->SetBool(ATTR_NEEDS_DEINTERLACE, true);
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"ConvertWithProcessor failed: qr = " << HresultText(r);
+        ORVA_CHECK(r, r, m_logger, kConvert, L"ConvertWithProcessor failed: qr = 0x%.8X");
     }
 
     r = ConvertWithProcessor(output.Get(), D3D11_VIDEO_FRAME_FORMAT_PROGRESSIVE);
-    if (r < 0) ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"ConvertWithProcessor failed: qr = " << HresultText(r);
+    ORVA_CHECK(r, r, m_logger, kConvert, L"ConvertWithProcessor failed: qr = 0x%.8X");
     return r;
 }
 
@@ -190,10 +189,9 @@ int32_t DX11VAFrameConverter::PrepareCopyTexture(const D3D11_TEXTURE2D_DESC& dec
     CD3D11_TEXTURE2D_DESC desc(decoderDesc.Format, static_cast<UINT>(copySize.cx), static_cast<UINT>(copySize.cy), 1, 1,
                                D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     const HRESULT hr = m_processor.Device()->CreateTexture2D(&desc, nullptr, m_spCopyTexture.GetAddressOf());
-    if (FAILED(hr)) {
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kConvert, L"CreateTexture2D failed: hr = 0x%.8X")) {
         m_spCopyTexture = nullptr;
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"CreateTexture2D failed: hr = " << HresultText(hr);
-        return ERR_CREATE_RESOURCE;
+        return qr;
     }
     return 0;
 }
@@ -254,17 +252,13 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
     CD3D11_RENDER_TARGET_VIEW_DESC targetDesc(D3D11_RTV_DIMENSION_TEXTURE2D, outputDesc.Format, 0);
     ComPtr<ID3D11RenderTargetView> target;
     HRESULT hr = m_processor.Device()->CreateRenderTargetView(output, &targetDesc, target.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader) << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kConvertWithShader,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     if (!m_shader.HasQuad()) {
-        hr = m_shader.CreateQuad(m_processor.Device());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader)
-                << Format(L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
-        }
+        if (const int32_t qr = ORVA_CHECK(m_shader.CreateQuad(m_processor.Device()), ERR_CREATE_RESOURCE, m_logger,
+                                          kConvertWithShader, L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+            return qr;
     }
 
     // Plane views of the copy texture, made with it.
@@ -281,12 +275,11 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
         if (SUCCEEDED(hr))
             hr = m_processor.Device()->CreateShaderResourceView(m_spCopyTexture.Get(), &chromaDesc,
                                                       m_spChromaView.ReleaseAndGetAddressOf());
-        if (FAILED(hr)) {
+        if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kConvertWithShader,
+                                          L"CreateShaderResourceView failed: hr = 0x%.8X")) {
             m_spLumaView = nullptr;
             m_spChromaView = nullptr;
-            ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader)
-                << Format(L"CreateShaderResourceView failed: hr = 0x%.8X", Hex(hr));
-            return ERR_CREATE_RESOURCE;
+            return qr;
         }
     }
 
@@ -298,13 +291,10 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
         const bool made = m_shader.HasConstants();
         hr = m_shader.SetConstants(m_processor.Device(), m_processor.Context(),
                                    YuvToRgbConstants::From(CopyColor(), m_copySize, chroma));
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kConvertWithShader)
-                << Format(made ? L"ID3D11DeviceContext::Map failed: hr = 0x%.8X"
-                               : L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X",
-                          Hex(hr));
-            return made ? MapResult(hr) : ResourceCreateResult(hr);
-        }
+        if (const int32_t qr = ORVA_CHECK(hr, made ? MapResult : ResourceCreateResult, m_logger, kConvertWithShader,
+                                          made ? L"ID3D11DeviceContext::Map failed: hr = 0x%.8X"
+                                               : L"ID3D11Device::CreateBuffer failed: hr = 0x%.8X"))
+            return qr;
         m_constantsReady = true;
     }
     m_shader.Draw(m_processor.Context(), m_spLumaView.Get(), m_spChromaView.Get(), target.Get(),
@@ -313,15 +303,10 @@ int32_t DX11VAFrameConverter::ConvertWithShader(ID3D11Texture2D* output) {
 }
 
 int32_t DX11VAFrameConverter::LoadNV12toRGBShader() {
-    const ProgramOutcome outcome = m_shader.Load(m_processor.Device());
-    switch (outcome.failedStep) {
-        case ProgramStep::None: return 0;
-        case ProgramStep::Module: ORVA_GUARD(false, kLoadShader); return ERR_CREATE_RESOURCE;
-        case ProgramStep::PixelShader:
-            ORVA_LOG(m_logger, LOG_ERROR, kLoadShader) << L"CreatePixelShader failed hr =" << static_cast<int32_t>(outcome.hr);
-            return ERR_CREATE_RESOURCE;
-        default: return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadShader, outcome);
-    }
+    ProgramFailureReport report;
+    report.pixelShader = L"CreatePixelShader failed hr =%d";
+    return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadShader, m_shader.Load(m_processor.Device()),
+                                report);
 }
 
 }  // namespace OrvaMediaAPI::Impl

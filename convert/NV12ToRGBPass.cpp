@@ -28,16 +28,10 @@ HRESULT NV12ToRGBPass::SetConstants(ID3D11Device* device, ID3D11DeviceContext* c
 void NV12ToRGBPass::Draw(ID3D11DeviceContext* context, ID3D11ShaderResourceView* luma, ID3D11ShaderResourceView* chroma,
                          ID3D11RenderTargetView* target, UINT width, UINT height) const {
     ID3D11ShaderResourceView* const planes[2] = {luma, chroma};
-    QuadPass pass;
-    pass.layout = m_layout.Get();
-    pass.vertexShader = m_vertexShader.Get();
-    pass.pixelShader = m_pixelShader.Get();
-    pass.vertices = m_vertices.Get();
-    pass.views = planes;
+    QuadPass pass = QuadDrawer::Pass({m_vertexShader.Get(), m_layout.Get(), m_vertices.Get()}, m_pixelShader.Get(),
+                                     planes, target, static_cast<float>(width), static_cast<float>(height));
     pass.viewCount = 2;
     pass.constants = m_constants.Get();
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(width), static_cast<float>(height));
     QuadDrawer::Draw(context, pass);
 }
 

@@ -7,13 +7,10 @@
 #include "OrvaServiceIds.h"
 #include "device/DX11VideoDevice.h"
 #include "frame/LogRecord.h"
+#include "frame/PlatformResult.h"
 #include "frame/StructuredExceptionGuard.h"
 
 namespace OrvaMediaAPI::Impl {
-
-void VideoProcessorBlitter::LogFailure(const wchar_t* function, const wchar_t* format, HRESULT hr) const {
-    LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << Format(format, static_cast<unsigned int>(hr));
-}
 
 int32_t VideoProcessorBlitter::Open(DX11VideoDevice* device, const wchar_t* function) {
     if (!device) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
@@ -25,14 +22,12 @@ int32_t VideoProcessorBlitter::Open(DX11VideoDevice* device, const wchar_t* func
     m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
     if (!m_spContext) OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
 
-    if (FAILED(m_spDevice.As(&m_spD3DVideoDevice))) {
-        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoDevice failed.";
-        return ERR_CREATE_RESOURCE;
-    }
-    if (FAILED(m_spContext.As(&m_spD3DVideoContext))) {
-        LogRecord(m_logger, LOG_ERROR).At(m_file, __LINE__, function) << L"Query ID3D11VideoContext failed.";
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t failed = CheckedCall(m_spDevice.As(&m_spD3DVideoDevice), ERR_CREATE_RESOURCE, m_logger, m_file,
+                                           __LINE__, function, L"Query ID3D11VideoDevice failed."))
+        return failed;
+    if (const int32_t failed = CheckedCall(m_spContext.As(&m_spD3DVideoContext), ERR_CREATE_RESOURCE, m_logger, m_file,
+                                           __LINE__, function, L"Query ID3D11VideoContext failed."))
+        return failed;
     return 0;
 }
 
@@ -59,16 +54,16 @@ int32_t VideoProcessorBlitter::_CreateProcessor(const D3D11_VIDEO_PROCESSOR_CONT
     if (m_spEnumerator || m_spVideoProcessor || !m_spDevice || !m_spD3DVideoDevice)
         OrvaPlayer::Common::OnFatalError(m_file, __LINE__, function);
     HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorEnumerator(&content, m_spEnumerator.GetAddressOf());
-    if (FAILED(hr)) {
+    if (const int32_t qr = CheckedCall(hr, ERR_VP_ENUMERATOR, m_logger, m_file, __LINE__, function,
+                                       L"CreateVideoProcessorEnumerator failed: hr = 0x%.8X\r\n")) {
         m_spEnumerator = nullptr;
-        LogFailure(function, L"CreateVideoProcessorEnumerator failed: hr = 0x%.8X\r\n", hr);
-        return ERR_VP_ENUMERATOR;
+        return qr;
     }
     hr = m_spD3DVideoDevice->CreateVideoProcessor(m_spEnumerator.Get(), 0, m_spVideoProcessor.GetAddressOf());
-    if (FAILED(hr)) {
+    if (const int32_t qr = CheckedCall(hr, ERR_VP_CREATE, m_logger, m_file, __LINE__, function,
+                                       L"CreateVideoProcessor failed: hr = 0x%.8X\r\n")) {
         m_spVideoProcessor = nullptr;
-        LogFailure(function, L"CreateVideoProcessor failed: hr = 0x%.8X\r\n", hr);
-        return ERR_VP_CREATE;
+        return qr;
     }
     D3D11_VIDEO_PROCESSOR_COLOR_SPACE colorSpace = {};
     colorSpace.Usage = 0;         // playback
@@ -145,10 +140,10 @@ int32_t VideoProcessorBlitter::OutputView(ID3D11Texture2D* output, ComPtr<ID3D11
     desc.Texture2D.MipSlice = 0;
     const HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorOutputView(output, m_spEnumerator.Get(), &desc,
                                                                           view->ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
+    if (const int32_t qr = CheckedCall(hr, ERR_VP_VIEW, m_logger, m_file, __LINE__, function,
+                                       L"CreateVideoProcessorOutputView failed: hr = 0x%.8X\r\n")) {
         *view = nullptr;
-        LogFailure(function, L"CreateVideoProcessorOutputView failed: hr = 0x%.8X\r\n", hr);
-        return ERR_VP_VIEW;
+        return qr;
     }
     return 0;
 }
@@ -162,10 +157,10 @@ int32_t VideoProcessorBlitter::InputView(ID3D11Texture2D* input, ComPtr<ID3D11Vi
     desc.Texture2D.ArraySlice = 0;
     const HRESULT hr = m_spD3DVideoDevice->CreateVideoProcessorInputView(input, m_spEnumerator.Get(), &desc,
                                                                          view->ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
+    if (const int32_t qr = CheckedCall(hr, ERR_VP_VIEW, m_logger, m_file, __LINE__, function,
+                                       L"CreateVideoProcessorInputView failed: hr = 0x%.8X\r\n")) {
         *view = nullptr;
-        LogFailure(function, L"CreateVideoProcessorInputView failed: hr = 0x%.8X\r\n", hr);
-        return ERR_VP_VIEW;
+        return qr;
     }
     return 0;
 }
@@ -180,10 +175,9 @@ int32_t VideoProcessorBlitter::Blt(ID3D11VideoProcessorOutputView* output, ID3D1
     stream.FutureFrames = 0;
     stream.pInputSurface = input;
     const HRESULT hr = m_spD3DVideoContext->VideoProcessorBlt(m_spVideoProcessor.Get(), output, 0, 1, &stream);
-    if (FAILED(hr)) {
-        LogFailure(function, L"VideoProcessorBlt failed: hr = 0x%.8X\r\n", hr);
-        return ERR_VP_BLT;
-    }
+    if (const int32_t qr = CheckedCall(hr, ERR_VP_BLT, m_logger, m_file, __LINE__, function,
+                                       L"VideoProcessorBlt failed: hr = 0x%.8X\r\n"))
+        return qr;
     return 0;
 }
 

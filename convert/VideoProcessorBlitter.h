@@ -66,7 +66,6 @@ public:
 
 private:
     int32_t _CreateProcessor(const D3D11_VIDEO_PROCESSOR_CONTENT_DESC& content, const wchar_t* function);
-    void LogFailure(const wchar_t* function, const wchar_t* format, HRESULT hr) const;
 
     const LoggerHolder& m_logger;
     const wchar_t* m_file;

@@ -11,6 +11,7 @@
 #include "frame/ConstantBuffers.h"
 #include "frame/LogRecord.h"
 #include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 
@@ -116,24 +117,17 @@ int32_t YUVtoRGB::AllocResource(ID3D11Device* device, int32_t width, int32_t hei
     }
     m_spVertexBuffer = nullptr;
     HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), vertices, sizeof(vertices), &m_spVertexBuffer);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << L"CreateBuffer failed: hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAllocResource, L"CreateBuffer failed: hr =%d"))
+        return qr;
 
     ProgramOutcome outcome = LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout);
     if (outcome) outcome = LoadPixelProgram(m_spDevice.Get(), Programs::Yuv2RgbPS, &m_spPixelShader);
-    ORVA_GUARD(outcome.failedStep != ProgramStep::Module, kAllocResource);
-    if (!outcome) {
-        const wchar_t* text = L"";
-        if (outcome.failedStep == ProgramStep::VertexShader) text = L"CreateVertexShader failed: hr =";
-        if (outcome.failedStep == ProgramStep::InputLayout) text = L"CreateInputLayout failed: hr =";
-        if (outcome.failedStep == ProgramStep::PixelShader) text = L"CreatePixelShader failed: hr =";
-        // Bytes that could not be locked are a failure without a message.
-        if (outcome.failedStep != ProgramStep::Lock)
-            ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << text << static_cast<int32_t>(outcome.hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    ProgramFailureReport report;
+    report.vertexShader = L"CreateVertexShader failed: hr =%d";
+    report.inputLayout = L"CreateInputLayout failed: hr =%d";
+    report.pixelShader = L"CreatePixelShader failed: hr =%d";
+    if (const int32_t qr = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kAllocResource, outcome, report))
+        return qr;
 
     m_viewport = QuadDrawer::Viewport(w, h);
 
@@ -142,10 +136,9 @@ int32_t YUVtoRGB::AllocResource(ID3D11Device* device, int32_t width, int32_t hei
                                                                 SIZE{m_chromaSize[0], m_chromaSize[1]});
     hr = CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_spConstants, &constants);
     m_constantsWritten = SUCCEEDED(hr);
-    if (FAILED(hr)) {
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAllocResource, L"CreateBuffer failed: hr =%d")) {
         m_spConstants = nullptr;
-        ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << L"CreateBuffer failed: hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
+        return qr;
     }
 
     int32_t qr = CreatePlane(TEXTURE_Y, width, height);
@@ -163,9 +156,9 @@ int32_t YUVtoRGB::AllocResource(ID3D11Device* device, int32_t width, int32_t hei
 
 int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
     static const wchar_t* const kViewFailures[3] = {
-        L"CreatePixelShader m_spView[TEXTURE_Y] failed: hr =",
-        L"CreateShaderResourceView m_spView[TEXTURE_U] failed: hr =",
-        L"CreateShaderResourceView m_spView[TEXTURE_V] failed: hr =",
+        L"CreatePixelShader m_spView[TEXTURE_Y] failed: hr =%d",
+        L"CreateShaderResourceView m_spView[TEXTURE_U] failed: hr =%d",
+        L"CreateShaderResourceView m_spView[TEXTURE_V] failed: hr =%d",
     };
     const DXGI_FORMAT format = m_bits > 8 ? DXGI_FORMAT_R16_UNORM : DXGI_FORMAT_R8_UNORM;
     const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
@@ -175,17 +168,13 @@ int32_t YUVtoRGB::CreatePlane(Plane plane, int32_t width, int32_t height) {
     m_spTexture[plane] = nullptr;
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << L"CreateTexture2D failed: hr =" << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAllocResource, L"CreateTexture2D failed: hr =%d"))
+        return qr;
     const CD3D11_SHADER_RESOURCE_VIEW_DESC viewDesc(D3D11_SRV_DIMENSION_TEXTURE2D, format, 0, 1);
     ComPtr<ID3D11ShaderResourceView> view;
     hr = m_spDevice->CreateShaderResourceView(texture.Get(), &viewDesc, view.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kAllocResource) << kViewFailures[plane] << static_cast<int32_t>(hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kAllocResource, kViewFailures[plane]))
+        return qr;
     m_spTexture[plane] = std::move(texture);
     m_spView[plane] = std::move(view);
     m_viewSet[plane] = m_spView[plane].Get();
@@ -214,9 +203,9 @@ int32_t YUVtoRGB::Upload(const PlanarSource& planes) {
             m_color, SIZE{m_planeWidth[0], m_planeHeight[0]}, SIZE{m_planeWidth[1], m_planeHeight[1]});
         const HRESULT hr = WriteConstantBuffer(m_spContext.Get(), m_spConstants.Get(), &constants, sizeof(constants));
         // Like a failed upload: logged, and drawn with the constants it has.
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"ID3D11DeviceContext::Map failed: hr =" << static_cast<int32_t>(hr);
-            if (result >= 0) result = MapResult(hr);
+        const int32_t qr = ORVA_CHECK(hr, MapResult, m_logger, kDrawImage, L"ID3D11DeviceContext::Map failed: hr =%d");
+        if (qr < 0) {
+            if (result >= 0) result = qr;
         } else {
             m_constantsWritten = true;
         }
@@ -225,17 +214,11 @@ int32_t YUVtoRGB::Upload(const PlanarSource& planes) {
 }
 
 QuadPass YUVtoRGB::Pass(ID3D11RenderTargetView* target) const {
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = m_spPixelShader.Get();
-    pass.vertices = m_spVertexBuffer.Get();
+    QuadPass pass = QuadDrawer::Pass({m_spVertexShader.Get(), m_spInputLayout.Get(), m_spVertexBuffer.Get()},
+                                     m_spPixelShader.Get(), m_viewSet, target, m_viewport.Width, m_viewport.Height);
     pass.stride = sizeof(PainterVertex);
-    pass.views = m_viewSet;
     pass.viewCount = 3;
     pass.constants = m_spConstants.Get();
-    pass.target = target;
-    pass.viewport = m_viewport;
     return pass;
 }
 
@@ -253,10 +236,9 @@ int32_t YUVtoRGB::Draw(const Quad& quad, ID3D11RenderTargetView* target, const D
     }
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     if (SUCCEEDED(hr)) hr = m_spContext->Map(m_spQuadVertices.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"Vertex buffer failed: hr =" << static_cast<int32_t>(hr);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kDrawImage, L"Vertex buffer failed: hr =%d")) {
         m_spQuadVertices = nullptr;
-        return ERR_CREATE_RESOURCE;
+        return qr;
     }
     std::memcpy(mapped.pData, quad.data(), sizeof(Quad));
     m_spContext->Unmap(m_spQuadVertices.Get(), 0);
@@ -273,10 +255,8 @@ int32_t YUVtoRGB::Draw(const Quad& quad, ID3D11RenderTargetView* target, const D
 int32_t YUVtoRGB::UploadPlane(int plane, const PlaneSource& source) {
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     const HRESULT hr = m_spContext->Map(m_spTexture[plane].Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kDrawImage) << L"ID3D11DeviceContext::Map failed: hr =" << static_cast<int32_t>(hr);
-        return MapResult(hr);
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, MapResult, m_logger, kDrawImage, L"ID3D11DeviceContext::Map failed: hr =%d"))
+        return qr;
     uint8_t* target = static_cast<uint8_t*>(mapped.pData);
     if (target) {
         const bool wide = m_bits > 8;

@@ -78,32 +78,15 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
     // would make the RGB picture it exists to avoid.
     DX11ImageFrame* deferred = OwnObject<DX11ImageFrame>(image);
     if (deferred && deferred->AwaitsPicture()) {
-        ComPtr<IDecodedFrame> decoded;
-        frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
-        ORVA_GUARD(decoded != nullptr, kConvert);
         AVFrame* record = nullptr;
-        const int32_t qr = decoded->GetAVFrame(&record);
-        ORVA_GUARD(qr >= 0 && record != nullptr, kConvert);
-        if (!record->data[0]) {
-            ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
-            return ERR_INVALID_ARGUMENT;
-        }
+        if (const int32_t qr = ReadRecord(frame, &record)) return qr;
         if (KeepsPlanes(*record)) return KeepPlanes(*record, deferred);
     }
     ComPtr<ID3D11Texture2D> output;
     image->GetBuffer(__uuidof(ID3D11Texture2D), reinterpret_cast<void**>(output.GetAddressOf()));
     ORVA_GUARD(output != nullptr, kConvert);
-    ComPtr<IDecodedFrame> decoded;
-    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
-    ORVA_GUARD(decoded != nullptr, kConvert);
     AVFrame* record = nullptr;
-    const int32_t qr = decoded->GetAVFrame(&record);
-    ORVA_GUARD(qr >= 0 && record != nullptr, kConvert);
-
-    if (!record->data[0]) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
-        return ERR_INVALID_ARGUMENT;
-    }
+    if (const int32_t qr = ReadRecord(frame, &record)) return qr;
     if (record->format == AV_FRAME_FORMAT_BGRA) return CopyBgra(*record, output.Get());
 
     if (!PreparePainter(record->format)) return ERR_FAILED;
@@ -118,6 +101,19 @@ int32_t YV12FrameConverter::Convert(IVideoFrame* frame, IImageFrame* image) {
         if (drawn < 0) return drawn;
     }
     if (deinterlacing && r < 0) image->GetAttributes()->SetBool(ATTR_NEEDS_DEINTERLACE, true);
+    return 0;
+}
+
+int32_t YV12FrameConverter::ReadRecord(IVideoFrame* frame, AVFrame** record) const {
+    ComPtr<IDecodedFrame> decoded;
+    frame->QueryInterface(IID_IDecodedFrame, reinterpret_cast<void**>(decoded.GetAddressOf()));
+    ORVA_GUARD(decoded != nullptr, kConvert);
+    const int32_t qr = decoded->GetAVFrame(record);
+    ORVA_GUARD(qr >= 0 && *record != nullptr, kConvert);
+    if (!(*record)->data[0]) {
+        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << L"Frame without picture data";
+        return ERR_INVALID_ARGUMENT;
+    }
     return 0;
 }
 
@@ -136,21 +132,18 @@ int32_t YV12FrameConverter::CopyBgra(const AVFrame& record, ID3D11Texture2D* out
         desc.MiscFlags = 0;
         m_stagingTenBit = desc.Format == DXGI_FORMAT_R10G10B10A2_UNORM;
         const HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, m_spStagingTexture.GetAddressOf());
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"CreateTexture2D failed: hr = 0x%.8X", hr);
-            // No picture can be made; the frame is refused rather than
-            // handed on as an empty image.
-            return TextureCreateResult(hr);
-        }
+        // No picture can be made; the frame is refused rather than handed
+        // on as an empty image.
+        if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kConvert,
+                                          L"CreateTexture2D failed: hr = 0x%.8X"))
+            return qr;
     }
 
     MultithreadLock multithread(m_spContext.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     const HRESULT hr = m_spContext->Map(m_spStagingTexture.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
-        return ERR_MAP;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_MAP, m_logger, kConvert, L"ID3D11DeviceContext::Map failed: hr = 0x%.8X"))
+        return qr;
     // data[0] is the top row and each next row is linesize further, which
     // walks down in memory for a bottom-up frame, as in the planar paths.
     const uint8_t* start = record.data[0];
@@ -202,8 +195,7 @@ bool YV12FrameConverter::PreparePainter(int32_t format) {
     int32_t result = 0;
     std::shared_ptr<YUVtoRGB> painter = MakePainter(format, &result);
     if (!painter) return false;
-    if (result < 0)
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"new D3DPainter failed: qr = 0x%.8X", result);
+    ORVA_CHECK(result, result, m_logger, kConvert, L"new D3DPainter failed: qr = 0x%.8X");
     m_spPainter = std::move(painter);
     m_painterFormat = format;
     return true;
@@ -264,11 +256,8 @@ std::shared_ptr<YUVtoRGB> YV12FrameConverter::FreePlanes(int32_t format) {
     int32_t result = 0;
     std::shared_ptr<YUVtoRGB> painter = MakePainter(format, &result);
     if (!painter) return nullptr;
-    if (result < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"new D3DPainter failed: qr = 0x%.8X", result);
-        // Not kept: the next frame tries again, so that a passing fault does not last.
-        return nullptr;
-    }
+    // Not kept: the next frame tries again, so that a passing fault does not last.
+    if (ORVA_CHECK(result, result, m_logger, kConvert, L"new D3DPainter failed: qr = 0x%.8X")) return nullptr;
     m_planes.push_back(KeptPlanes{painter, m_colorGeneration});
     return painter;
 }
@@ -296,10 +285,9 @@ int32_t YV12FrameConverter::DrawPlanar(const AVFrame& record, ID3D11Texture2D* o
     output->GetDesc(&desc);
     ComPtr<ID3D11RenderTargetView> view;
     const HRESULT hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), output, desc.Format, &view);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kConvert) << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", hr);
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kConvert,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     MultithreadLock multithread(m_spContext.Get());
     // A failed upload is logged by the painter; the picture is still drawn
     // from the planes it has.
@@ -319,7 +307,7 @@ int32_t YV12FrameConverter::YV12toNV12andInverseTelecine(const AVFrame& record, 
         if (result < 0 || !m_spInverseTelecine) {
             m_inverseTelecineFailed = true;
             ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
-                << Format(L"D3D9InverseTelecineProcesser::Create failed: qr = 0x%.8X\r\n", result);
+                << L"D3D9InverseTelecineProcesser::Create failed: qr = " << HresultText(result) << L"\r\n";
             return ERR_VP_VIEW;
         }
     }
@@ -338,7 +326,7 @@ int32_t YV12FrameConverter::YV12toNV12andInverseTelecine(const AVFrame& record, 
         const HRESULT hr = m_spContext->Map(m_spNV12Staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
         if (FAILED(hr) || !mapped.pData) {
             if (SUCCEEDED(hr)) m_spContext->Unmap(m_spNV12Staging.Get(), 0);
-            ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
+            ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << L"ID3D11DeviceContext::Map failed: hr = " << HresultText(hr);
             return ERR_MAP;
         }
         D3D11_TEXTURE2D_DESC desc = {};
@@ -368,12 +356,8 @@ int32_t YV12FrameConverter::YV12toNV12andInverseTelecine(const AVFrame& record, 
     const D3D11_VIDEO_FRAME_FORMAT order = record.top_field_first ? D3D11_VIDEO_FRAME_FORMAT_INTERLACED_TOP_FIELD_FIRST
                                                                   : D3D11_VIDEO_FRAME_FORMAT_INTERLACED_BOTTOM_FIELD_FIRST;
     qr = m_spInverseTelecine->Process(m_spNV12Texture.Get(), output, order);
-    if (qr < 0) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
-            << Format(L"DX11InverseTelecineProcesser::Process failed: qr = 0x%.8X\r\n", qr);
-        return ERR_FAILED;
-    }
-    return 0;
+    return ORVA_CHECK(qr, ERR_FAILED, m_logger, kInverseTelecine,
+                      L"DX11InverseTelecineProcesser::Process failed: qr = 0x%.8X\r\n");
 }
 
 int32_t YV12FrameConverter::PrepareNV12Textures(ID3D11Texture2D* output) {
@@ -392,10 +376,10 @@ int32_t YV12FrameConverter::PrepareNV12Textures(ID3D11Texture2D* output) {
         desc.CPUAccessFlags = 0;
         hr = m_spDevice->CreateTexture2D(&desc, nullptr, m_spNV12Texture.ReleaseAndGetAddressOf());
     }
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << Format(L"CreateTexture2D failed: hr = 0x%.8X", hr);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInverseTelecine,
+                                      L"CreateTexture2D failed: hr = 0x%.8X")) {
         m_spNV12Texture = nullptr;
-        return ERR_CREATE_RESOURCE;
+        return qr;
     }
     m_spNV12Staging = std::move(staging);
     return 0;

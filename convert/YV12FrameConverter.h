@@ -41,6 +41,8 @@ public:
     bool KeepsPlanes(const AVFrame& record) const override;
 
 private:
+    // The frame's decoded record; a frame without picture data is refused.
+    int32_t ReadRecord(IVideoFrame* frame, AVFrame** record) const;
     int32_t CopyBgra(const AVFrame& record, ID3D11Texture2D* output);
     int32_t DrawPlanar(const AVFrame& record, ID3D11Texture2D* output);
     // Makes a painter for `format` unless the one held was built for it and

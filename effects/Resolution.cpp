@@ -27,7 +27,7 @@ constexpr DXGI_FORMAT kImageFormat = DXGI_FORMAT_B8G8R8A8_UNORM;
 
 Resolution::Resolution(LoggerHolder logger) : m_screenQuad(logger), m_logger(std::move(logger)) {}
 
-Resolution::~Resolution() { m_spCompositionConstants.Reset(); }
+Resolution::~Resolution() { m_gpu.compositionConstants.Reset(); }
 
 int32_t Resolution::Init(ID3D11Device* device, int32_t width, int32_t height) {
     if (height < 1 || width < 1) return ERR_INVALID_ARGUMENT;
@@ -36,32 +36,32 @@ int32_t Resolution::Init(ID3D11Device* device, int32_t width, int32_t height) {
     m_width = 0;
     m_height = 0;
 
-    if (device && device != m_spDevice.Get()) {
+    if (device && device != m_gpu.device.Get()) {
         ReleaseDeviceObjects();
-        m_spDevice = device;
-        m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+        m_gpu.device = device;
+        m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
         const int32_t qr = LoadPixleShaders();
         if (qr < 0) {
             ORVA_LOG(m_logger, LOG_ERROR, kInit) << L"LoadPixleShaders failed: qr = " << HresultText(qr);
-            m_spDevice.Reset();
-            m_spContext.Reset();
+            m_gpu.device.Reset();
+            m_gpu.context.Reset();
             return qr;
         }
     }
-    ORVA_GUARD(m_spDevice != nullptr && m_spContext != nullptr, kInit);
+    ORVA_GUARD(m_gpu.device != nullptr && m_gpu.context != nullptr, kInit);
 
     m_width = width;
     m_height = height;
     int32_t qr = 0;
     {
-        MultithreadLock lock(m_spContext.Get());
+        MultithreadLock lock(m_gpu.context.Get());
         qr = SetModel();
     }
     // A model that did not reach the GPU would draw a black or random
     // picture: the set-up has failed.
     if (qr >= 0) qr = CreateImages();
     if (qr >= 0) {
-        qr = m_screenQuad.init(m_spDevice.Get(), width, height);
+        qr = m_screenQuad.init(m_gpu.device.Get(), width, height);
         if (qr < 0) ORVA_LOG(m_logger, LOG_ERROR, kInit) << L"m_screenQuad.init failed: qr = " << HresultText(qr);
     }
     if (qr < 0) {
@@ -78,15 +78,15 @@ int32_t Resolution::LoadPixleShaders() {
         const wchar_t* message;
     };
     const Load loads[] = {
-        {Programs::SrConvolution, &m_spPixelShader_Convolution, L"Create m_spPixelShader_Convolution failed: hr = 0x%.8X\r\n"},
-        {Programs::SrCompositor, &m_spPixelShader_Compositor, L"Create m_spPixelShader_Compositor failed: hr = 0x%.8X\r\n"},
-        {Programs::TextureMapPS, &m_spPixelShader_TextureMap, L"Create m_spPixelShader_TextureMap failed: hr = 0x%.8X\r\n"},
+        {Programs::SrConvolution, &m_gpu.convolution, L"Create m_spPixelShader_Convolution failed: hr = 0x%.8X\r\n"},
+        {Programs::SrCompositor, &m_gpu.compositor, L"Create m_spPixelShader_Compositor failed: hr = 0x%.8X\r\n"},
+        {Programs::TextureMapPS, &m_gpu.textureMap, L"Create m_spPixelShader_TextureMap failed: hr = 0x%.8X\r\n"},
     };
     for (const Load& load : loads) {
         ProgramFailureReport report;
         report.pixelShader = load.message;
         const int32_t qr = ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kLoadPixleShaders,
-                                                LoadPixelProgram(m_spDevice.Get(), load.id, load.shader), report);
+                                                LoadPixelProgram(m_gpu.device.Get(), load.id, load.shader), report);
         if (qr < 0) return qr;
     }
     return 0;
@@ -95,19 +95,19 @@ int32_t Resolution::LoadPixleShaders() {
 int32_t Resolution::SetModel() {
     for (int branch = 0; branch < ResolutionModel::kBranches; ++branch) {
         const ConvolutionConstants constants = ResolutionModel::BranchConstants(branch, m_width, m_height);
-        if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(constants), &m_branchConstants[branch]),
+        if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), sizeof(constants), &m_gpu.branchConstants[branch]),
                                           ERR_CREATE_RESOURCE, m_logger, kSetModel, L"CreateBuffer failed: hr = 0x%.8X\r\n"))
             return qr;
-        if (const int32_t qr = ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_branchConstants[branch].Get(), &constants,
+        if (const int32_t qr = ORVA_CHECK(WriteConstantBuffer(m_gpu.context.Get(), m_gpu.branchConstants[branch].Get(), &constants,
                                                               sizeof(constants)),
                                           ERR_MAP, m_logger, kSetModel, L"Map failed: hr = 0x%.8X\r\n"))
             return qr;
     }
     const CompositionConstants composition = ResolutionModel::Composition(m_width, m_height);
-    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_spDevice.Get(), sizeof(composition), &m_spCompositionConstants),
+    if (const int32_t qr = ORVA_CHECK(CreateConstantBuffer(m_gpu.device.Get(), sizeof(composition), &m_gpu.compositionConstants),
                                       ERR_CREATE_RESOURCE, m_logger, kSetModel, L"CreateBuffer failed: hr = 0x%.8X\r\n"))
         return qr;
-    return ORVA_CHECK(WriteConstantBuffer(m_spContext.Get(), m_spCompositionConstants.Get(), &composition, sizeof(composition)),
+    return ORVA_CHECK(WriteConstantBuffer(m_gpu.context.Get(), m_gpu.compositionConstants.Get(), &composition, sizeof(composition)),
                       ERR_MAP, m_logger, kSetModel, L"Map failed: hr = 0x%.8X\r\n");
 }
 
@@ -118,7 +118,7 @@ int32_t Resolution::CreateImages() {
     const UINT w = static_cast<UINT>(m_width + 2) / 2, h = static_cast<UINT>(m_height) + 1;
     const UINT bind = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
     const CD3D11_TEXTURE2D_DESC branchDesc(kImageFormat, w, h, kSlices, 1, bind);
-    HRESULT hr = m_spDevice->CreateTexture2D(&branchDesc, nullptr, m_branchImages.GetAddressOf());
+    HRESULT hr = m_gpu.device->CreateTexture2D(&branchDesc, nullptr, m_gpu.images.images.GetAddressOf());
     if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kInit,
                                       L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X")) {
         ReleaseImages();
@@ -126,12 +126,12 @@ int32_t Resolution::CreateImages() {
     }
     for (UINT slice = 0; slice < kSlices && SUCCEEDED(hr); ++slice) {
         const CD3D11_RENDER_TARGET_VIEW_DESC desc(D3D11_RTV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, slice, 1);
-        hr = m_spDevice->CreateRenderTargetView(m_branchImages.Get(), &desc, m_branchTargets[slice].GetAddressOf());
+        hr = m_gpu.device->CreateRenderTargetView(m_gpu.images.images.Get(), &desc, m_gpu.images.targets[slice].GetAddressOf());
     }
     if (SUCCEEDED(hr)) {
         const CD3D11_SHADER_RESOURCE_VIEW_DESC desc(D3D11_SRV_DIMENSION_TEXTURE2DARRAY, kImageFormat, 0, 1, 0,
                                                     kSlices);
-        hr = m_spDevice->CreateShaderResourceView(m_branchImages.Get(), &desc, m_branchViews.GetAddressOf());
+        hr = m_gpu.device->CreateShaderResourceView(m_gpu.images.images.Get(), &desc, m_gpu.images.views.GetAddressOf());
     }
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInit, L"Create view failed: hr = 0x%.8X")) {
         ReleaseImages();
@@ -140,11 +140,7 @@ int32_t Resolution::CreateImages() {
     return 0;
 }
 
-void Resolution::ReleaseImages() {
-    m_branchViews.Reset();
-    for (ComPtr<ID3D11RenderTargetView>& target : m_branchTargets) target.Reset();
-    m_branchImages.Reset();
-}
+void Resolution::ReleaseImages() { m_gpu.images = BranchImages(); }
 
 void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
     ORVA_GUARD(source != nullptr && target != nullptr && m_width > 0 && m_height > 0, kProcess);
@@ -158,28 +154,28 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
     ComPtr<ID3D11ShaderResourceView> sourceView;
     ComPtr<ID3D11RenderTargetView> targetView;
     // A picture whose views cannot be made is left undrawn.
-    if (FAILED(QuadDrawer::CreateSourceView(m_spDevice.Get(), source, &sourceView)) ||
-        FAILED(QuadDrawer::CreateTargetView(m_spDevice.Get(), target, targetDesc.Format, &targetView))) {
+    if (FAILED(QuadDrawer::CreateSourceView(m_gpu.device.Get(), source, &sourceView)) ||
+        FAILED(QuadDrawer::CreateTargetView(m_gpu.device.Get(), target, targetDesc.Format, &targetView))) {
         return;
     }
 
     ID3D11RenderTargetView* branchTargets[kSlices] = {};
-    for (int slice = 0; slice < kSlices; ++slice) branchTargets[slice] = m_branchTargets[slice].Get();
-    MultithreadLock lock(m_spContext.Get());
+    for (int slice = 0; slice < kSlices; ++slice) branchTargets[slice] = m_gpu.images.targets[slice].Get();
+    MultithreadLock lock(m_gpu.context.Get());
     // All four branches in one draw: each texel is read once for the four,
     // and the mirrored kernels are the listed one (branch 0's) read mirrored.
     ScreenQuad::Inputs convolution;
-    convolution.pixelShader = m_spPixelShader_Convolution.Get();
+    convolution.pixelShader = m_gpu.convolution.Get();
     convolution.views = sourceView.GetAddressOfConst();
     convolution.viewCount = 1;
-    convolution.constants = m_branchConstants[0].Get();
+    convolution.constants = m_gpu.branchConstants[0].Get();
     convolution.targets = branchTargets;
     convolution.targetCount = kSlices;
     m_screenQuad.draw(false, convolution);
 
     ScreenQuad::Inputs composition;
-    composition.pixelShader = m_spPixelShader_Compositor.Get();
-    composition.views = m_branchViews.GetAddressOfConst();
+    composition.pixelShader = m_gpu.compositor.Get();
+    composition.views = m_gpu.images.views.GetAddressOfConst();
     composition.viewCount = 1;
     composition.target = targetView.Get();
     m_screenQuad.draw(true, composition);
@@ -188,15 +184,8 @@ void Resolution::Process(ID3D11Texture2D* source, ID3D11Texture2D* target) {
 void Resolution::ReleaseDeviceObjects() {
     m_width = 0;
     m_height = 0;
-    m_screenQuad.Release();
-    m_spCompositionConstants.Reset();
-    for (ComPtr<ID3D11Buffer>& constants : m_branchConstants) constants.Reset();
-    ReleaseImages();
-    m_spPixelShader_Compositor.Reset();
-    m_spPixelShader_Convolution.Reset();
-    m_spPixelShader_TextureMap.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
+    m_screenQuad.ReleaseDeviceObjects();
+    m_gpu = DeviceObjects();
 }
 
 }  // namespace OrvaMediaAPI::Impl

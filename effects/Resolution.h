@@ -33,7 +33,7 @@ public:
     // The size of the last successful Init; 0 x 0 before.
     SIZE GetSize() const { return SIZE{m_width, m_height}; }
     // The device of the last Init (no reference added).
-    ID3D11Device* Device() const { return m_spDevice.Get(); }
+    ID3D11Device* Device() const { return m_gpu.device.Get(); }
 
     // Draws the doubled `source` (W x H, B8G8R8A8) into `target` (2W x 2H,
     // render target). The render target bound before is bound again after.
@@ -49,27 +49,37 @@ private:
     int32_t CreateImages();
     void ReleaseImages();
 
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    // Loaded with the others as the set-up always has; no pass draws with it
-    // since the branches are no longer doubled on their own.
-    ComPtr<ID3D11PixelShader> m_spPixelShader_TextureMap;
-    ComPtr<ID3D11PixelShader> m_spPixelShader_Convolution;
-    ComPtr<ID3D11PixelShader> m_spPixelShader_Compositor;
-    // The convolved picture at every texel corner, two corners of a row to a
-    // pixel ((W + 2) div 2 x (H + 1)): one slice per branch for the even
-    // corners, one for the odd ones, with a target view per slice and one
-    // view of all of them for the composition, made once per Init.
+    // The branch images with their views, made once per Init.
+    struct BranchImages {
+        ComPtr<ID3D11ShaderResourceView> views;
+        std::array<ComPtr<ID3D11RenderTargetView>, 2 * ResolutionModel::kBranches> targets;
+        ComPtr<ID3D11Texture2D> images;
+    };
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        // Written by the set-up as always; the composition finds its pixels by
+        // position and reads no constants.
+        ComPtr<ID3D11Buffer> compositionConstants;
+        // Each branch's kernel; the convolution reads branch 0's (the listed
+        // kernel) and forms the mirrored ones from it.
+        std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> branchConstants;
+        // The convolved picture at every texel corner, two corners of a row
+        // to a pixel ((W + 2) div 2 x (H + 1)): one slice per branch for the
+        // even corners, one for the odd ones, with a target view per slice and
+        // one view of all of them for the composition.
+        BranchImages images;
+        ComPtr<ID3D11PixelShader> compositor;
+        ComPtr<ID3D11PixelShader> convolution;
+        // Loaded with the others as the set-up always has; no pass draws with
+        // it since the branches are no longer doubled on their own.
+        ComPtr<ID3D11PixelShader> textureMap;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+    };
+
     static constexpr int kSlices = 2 * ResolutionModel::kBranches;
-    ComPtr<ID3D11Texture2D> m_branchImages;
-    std::array<ComPtr<ID3D11RenderTargetView>, kSlices> m_branchTargets;
-    ComPtr<ID3D11ShaderResourceView> m_branchViews;
-    // Each branch's kernel; the convolution reads branch 0's (the listed
-    // kernel) and forms the mirrored ones from it.
-    std::array<ComPtr<ID3D11Buffer>, ResolutionModel::kBranches> m_branchConstants;
-    // Written by the set-up as always; the composition finds its pixels by
-    // position and reads no constants.
-    ComPtr<ID3D11Buffer> m_spCompositionConstants;
+    DeviceObjects m_gpu;
     ScreenQuad m_screenQuad;
     int32_t m_width = 0;
     int32_t m_height = 0;

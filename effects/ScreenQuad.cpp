@@ -20,11 +20,11 @@ constexpr const wchar_t* kInit = L"OrvaMediaAPI::Impl::ScreenQuad::init";
 ScreenQuad::ScreenQuad(LoggerHolder logger) : m_logger(std::move(logger)) {}
 
 int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
-    m_spDevice = device;
-    ORVA_GUARD(m_spDevice != nullptr, kInit);
-    m_spContext.Reset();
-    m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
-    ORVA_GUARD(m_spContext != nullptr, kInit);
+    m_gpu.device = device;
+    ORVA_GUARD(m_gpu.device != nullptr, kInit);
+    m_gpu.context.Reset();
+    m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
+    ORVA_GUARD(m_gpu.context != nullptr, kInit);
 
     m_width = width;
     m_height = height;
@@ -33,7 +33,7 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
 
     // Without the quad every draw of the network would leave its target
     // untouched: report it rather than show a stale picture.
-    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), QuadDrawer::FullQuad(), &m_spVertexBuffer);
+    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), QuadDrawer::FullQuad(), &m_gpu.vertexBuffer);
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInit,
                                       L"CreateBuffer failed: hr = 0x%.8X"))
         return qr;
@@ -41,33 +41,23 @@ int32_t ScreenQuad::init(ID3D11Device* device, int32_t width, int32_t height) {
     ProgramFailureReport report;
     report.vertexShader = nullptr;
     return ReportProgramFailure(m_logger, kOrvaSourceFile, __LINE__, kInit,
-                                LoadVertexProgram(m_spDevice.Get(), &m_spVertexShader, &m_spInputLayout), report);
+                                LoadVertexProgram(m_gpu.device.Get(), &m_gpu.vertexShader, &m_gpu.inputLayout), report);
 }
 
 void ScreenQuad::draw(bool doubled, const Inputs& inputs) {
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spVertexShader.Get();
-    pass.pixelShader = inputs.pixelShader;
-    pass.vertices = m_spVertexBuffer.Get();
-    pass.views = inputs.views;
+    const D3D11_VIEWPORT& viewport = doubled ? m_doubleViewport : m_branchViewport;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.vertexShader.Get(), m_gpu.inputLayout.Get(), m_gpu.vertexBuffer.Get()},
+                                     inputs.pixelShader, inputs.views, inputs.target, viewport.Width, viewport.Height);
     pass.viewCount = inputs.viewCount;
     pass.constants = inputs.constants;
-    pass.target = inputs.target;
     pass.constantSet = inputs.constantSet;
     pass.constantCount = inputs.constantCount;
     pass.targets = inputs.targets;
     pass.targetCount = inputs.targetCount;
-    pass.viewport = doubled ? m_doubleViewport : m_branchViewport;
-    QuadDrawer::Draw(m_spContext.Get(), pass);
+    pass.viewport = viewport;
+    QuadDrawer::Draw(m_gpu.context.Get(), pass);
 }
 
-void ScreenQuad::Release() {
-    m_spInputLayout.Reset();
-    m_spVertexShader.Reset();
-    m_spVertexBuffer.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
-}
+void ScreenQuad::ReleaseDeviceObjects() { m_gpu = DeviceObjects(); }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -40,15 +40,21 @@ public:
     // multithread protection.
     void draw(bool doubled, const Inputs& inputs);
 
-    void Release();
+    void ReleaseDeviceObjects();
 
 private:
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11Buffer> m_spVertexBuffer;
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11InputLayout> inputLayout;
+        ComPtr<ID3D11VertexShader> vertexShader;
+        ComPtr<ID3D11Buffer> vertexBuffer;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+    };
+
+    DeviceObjects m_gpu;
     LoggerHolder m_logger;
-    ComPtr<ID3D11VertexShader> m_spVertexShader;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
     int32_t m_width = 0;
     int32_t m_height = 0;
     D3D11_VIEWPORT m_branchViewport = {};

@@ -56,6 +56,3 @@ ProgramOutcome LoadVertexProgram(ID3D11Device* device, ComPtr<ID3D11VertexShader
 ProgramOutcome LoadPixelProgram(ID3D11Device* device, Programs::Id id, ComPtr<ID3D11PixelShader>* shader);
 
 }  // namespace OrvaMediaAPI::Impl
-
-// Most callers load and report in one step.
-#include "frame/ProgramFailureReport.h"

@@ -32,14 +32,14 @@ DX11ImageFactory::DX11ImageFactory(const LoggerHolder& logger, IVideoDevice* dev
     : m_logger(logger), m_spVideoDevice(device) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::DX11ImageFactory";
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
-                                                   reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
+                                                   reinterpret_cast<void**>(m_gpu.device.GetAddressOf()));
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"Get d3d device failed: qr = " << qr;
-        m_spD3DDevice = nullptr;
+        m_gpu.device = nullptr;
         *result = qr;
         return;
     }
-    m_spD3DDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
     *result = 0;
 }
 
@@ -51,9 +51,12 @@ void* DX11ImageFactory::FindInterface(REFIID iid) {
 
 void DX11ImageFactory::OnDeviceLost() {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_uploads.Release();
-    m_spContext = nullptr;
-    m_spD3DDevice = nullptr;
+    ReleaseDeviceObjects();
+}
+
+void DX11ImageFactory::ReleaseDeviceObjects() {
+    m_uploads.ReleaseDeviceObjects();
+    m_gpu = DeviceObjects();
 }
 
 // The slots that make objects or log run inside the slot boundary.
@@ -64,13 +67,11 @@ void DX11ImageFactory::OnDeviceReset() {
 void DX11ImageFactory::_OnDeviceReset() {
     static constexpr const wchar_t* kFn = kOnDeviceReset;
     std::lock_guard<std::mutex> lock(m_lock);
-    m_uploads.Release();
-    m_spContext = nullptr;
-    m_spD3DDevice = nullptr;
+    ReleaseDeviceObjects();
     const int32_t qr = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
-                                                   reinterpret_cast<void**>(m_spD3DDevice.GetAddressOf()));
-    ORVA_GUARD(qr >= 0 && m_spD3DDevice != nullptr, kFn);
-    m_spD3DDevice->GetImmediateContext(m_spContext.GetAddressOf());
+                                                   reinterpret_cast<void**>(m_gpu.device.GetAddressOf()));
+    ORVA_GUARD(qr >= 0 && m_gpu.device != nullptr, kFn);
+    m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
 }
 
 int32_t DX11ImageFactory::CreateImage(int32_t width, int32_t height, IImageFrame** image, bool tenBit) {
@@ -105,14 +106,14 @@ int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBi
                                        bool deferred) {
     static constexpr const wchar_t* kFn = L"OrvaMediaAPI::Impl::DX11ImageFactory::_CreateImage";
     ORVA_GUARD(width >= 1 && height >= 1, kFn);
-    if (!m_spD3DDevice) {
+    if (!m_gpu.device) {
         ORVA_LOG(m_logger, LOG_ERROR, kFn) << L"No device";
         return ERR_INVALID_STATE;
     }
     // A picture larger than any texture is refused at once, by the
     // creation itself, rather than when its texture is first asked for.
     if (deferred && width <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION && height <= D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
-        return DX11ImageFrame::CreateDeferred(m_spD3DDevice.Get(), width, height,
+        return DX11ImageFrame::CreateDeferred(m_gpu.device.Get(), width, height,
                                               tenBit ? DXGI_FORMAT_R10G10B10A2_UNORM : DXGI_FORMAT_B8G8R8A8_UNORM,
                                               m_logger, image->ReleaseAndGetAddressOf());
     }
@@ -120,12 +121,11 @@ int32_t DX11ImageFactory::_CreateImage(int32_t width, int32_t height, bool tenBi
                                      static_cast<UINT>(width), static_cast<UINT>(height), 1, 1,
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
-    const HRESULT hr = m_spD3DDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", hr);
-        return TextureCreateResult(hr);
-    }
-    return DX11ImageFrame::CreateInstance(texture.Get(), m_spD3DDevice.Get(), width, height,
+    const HRESULT hr = m_gpu.device->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kFn,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
+    return DX11ImageFrame::CreateInstance(texture.Get(), m_gpu.device.Get(), width, height,
                                           image->ReleaseAndGetAddressOf());
 }
 
@@ -154,18 +154,17 @@ int32_t DX11ImageFactory::_CreateImageWithBits(const void* pixels, int32_t width
     ORVA_GUARD(texture != nullptr, kFn);
     ComPtr<ID3D11Texture2D> staging;
     HRESULT hr =
-        m_uploads.NextStaging(m_spD3DDevice.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &staging);
+        m_uploads.NextStaging(m_gpu.device.Get(), static_cast<UINT>(width), static_cast<UINT>(height), &staging);
 
-    MultithreadLock multithread(m_spContext.Get());
+    MultithreadLock multithread(m_gpu.context.Get());
     D3D11_MAPPED_SUBRESOURCE mapped = {};
     // A staging texture that could not be made is reported like a failed map.
     // (Staging textures take no discard: a plain write map is the cheapest.)
-    if (SUCCEEDED(hr)) hr = m_spContext->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11DeviceContext::Map failed: hr = 0x%.8X", hr);
+    if (SUCCEEDED(hr)) hr = m_gpu.context->Map(staging.Get(), 0, D3D11_MAP_WRITE, 0, &mapped);
+    if (const int32_t failed = ORVA_CHECK(hr, ERR_MAP, m_logger, kFn, L"ID3D11DeviceContext::Map failed: hr = 0x%.8X")) {
         // Made again rather than trusted after a refusal.
         m_uploads.DropLastStaging();
-        return ERR_MAP;
+        return failed;
     }
 
     const uint8_t* source = static_cast<const uint8_t*>(pixels);
@@ -192,8 +191,8 @@ int32_t DX11ImageFactory::_CreateImageWithBits(const void* pixels, int32_t width
         for (size_t r = 0; r < rows; ++r)
             std::memset(target + r * targetPitch + rowBytes, 0, pictureRowBytes - rowBytes);
     }
-    m_spContext->Unmap(staging.Get(), 0);
-    m_spContext->CopyResource(texture.Get(), staging.Get());
+    m_gpu.context->Unmap(staging.Get(), 0);
+    m_gpu.context->CopyResource(texture.Get(), staging.Get());
     *image = frame.Detach();
     return 0;
 }

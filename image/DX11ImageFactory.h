@@ -42,14 +42,21 @@ private:
     // Called with m_lock held.
     int32_t _CreateImage(int32_t width, int32_t height, bool tenBit, ComPtr<IImageFrame>* image, bool deferred = false);
     void _OnDeviceReset();
+    // The upload textures, then the context and device.
+    void ReleaseDeviceObjects();
     int32_t _CreateImageWithBits(const void* pixels, int32_t width, int32_t height, int32_t pitch, bool topDown,
                                  IImageFrame** image);
 
     LoggerHolder m_logger;
     std::mutex m_lock;
     ComPtr<IVideoDevice> m_spVideoDevice;
-    ComPtr<ID3D11Device> m_spD3DDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
+    // Everything made on the device, in the order it is let go, the device
+    // last; released by assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+    };
+    DeviceObjects m_gpu;
     UploadTextures m_uploads;
 };
 

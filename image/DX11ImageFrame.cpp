@@ -81,17 +81,15 @@ int32_t DX11ImageFrame::MakeTexture() {
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
     HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", hr);
-        return TextureCreateResult(hr);
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, TextureCreateResult, m_logger, kFn,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
     if (m_spPicture) {
         ComPtr<ID3D11RenderTargetView> view;
         hr = QuadDrawer::CreateTargetView(m_spDevice.Get(), texture.Get(), m_format, &view);
-        if (FAILED(hr)) {
-            ORVA_LOG(m_logger, LOG_ERROR, kFn) << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", hr);
-            return ERR_CREATE_RESOURCE;
-        }
+        if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kFn,
+                                          L"CreateRenderTargetView failed: hr = 0x%.8X"))
+            return qr;
         const D3D11_VIEWPORT viewport =
             QuadDrawer::Viewport(static_cast<float>(m_size.cx), static_cast<float>(m_size.cy));
         // A failed draw is logged by the picture; the texture is kept as drawn.

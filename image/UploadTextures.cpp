@@ -31,7 +31,7 @@ HRESULT UploadTextures::NextStaging(ID3D11Device* device, UINT width, UINT heigh
 
 void UploadTextures::DropLastStaging() { m_staging[m_last] = nullptr; }
 
-void UploadTextures::Release() {
+void UploadTextures::ReleaseDeviceObjects() {
     for (auto& slot : m_staging) slot = nullptr;
 }
 

@@ -27,7 +27,7 @@ public:
     // Empties the slot NextStaging gave last (after a refused map).
     void DropLastStaging();
     // Drops every texture (device loss).
-    void Release();
+    void ReleaseDeviceObjects();
 
 private:
     static constexpr size_t kRing = 3;

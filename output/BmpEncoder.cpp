@@ -134,7 +134,7 @@ uint8_t* BmpEncoder::Storage(uint32_t size) {
     return m_data.get();
 }
 
-void BmpEncoder::Release() {
+void BmpEncoder::ReleaseDeviceObjects() {
     m_spStaging = nullptr;
     m_data.reset();
     m_capacity = 0;

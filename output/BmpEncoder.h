@@ -37,7 +37,7 @@ public:
     uint32_t Size() const { return m_size; }
 
     // Drops the staging copy and the file's storage (device loss).
-    void Release();
+    void ReleaseDeviceObjects();
 
     static bool IsSupportedFormat(DXGI_FORMAT format);
 

@@ -24,9 +24,9 @@ constexpr const wchar_t* kLoadHDRtoSDRPixelShader = L"OrvaMediaAPI::Impl::DX11Ca
 
 }  // namespace
 
-void CanvasCapture::Release() {
+void CanvasCapture::ReleaseDeviceObjects() {
     m_gpu = DeviceObjects();
-    m_encoder.Release();
+    m_encoder.ReleaseDeviceObjects();
 }
 
 int32_t CanvasCapture::Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,

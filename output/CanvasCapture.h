@@ -22,7 +22,7 @@ public:
     int32_t Capture(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
                     OrvaPlayer::Common::IMemoryBufferFactory* factory, OrvaPlayer::Common::IMemoryBuffer** image);
     // Drops the programs and the readback copy (device loss).
-    void Release();
+    void ReleaseDeviceObjects();
 
 private:
     // An 8-bit copy of an HDR10 texture.

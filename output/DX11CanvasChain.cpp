@@ -35,9 +35,6 @@ constexpr const wchar_t* kSetHdr10Metadata = L"OrvaMediaAPI::Impl::DX11CanvasCha
 constexpr const wchar_t* kInternalEnableHdr10Output =
     L"OrvaMediaAPI::Impl::DX11CanvasChain::InternalEnableHdr10Output";
 
-
-uint32_t Hex(HRESULT hr) { return static_cast<uint32_t>(hr); }
-
 }  // namespace
 
 int32_t DX11CanvasChain::CreateInstance(IVideoDevice* device, LoggerHolder logger, ICanvasChain** chain) {
@@ -60,10 +57,7 @@ DX11CanvasChain::DX11CanvasChain(DX11VideoDevice* device, LoggerHolder logger, i
 }
 
 DX11CanvasChain::~DX11CanvasChain() {
-    m_capture.Release();
-    m_spSwapChain = nullptr;
-    m_spContext = nullptr;
-    m_spDevice = nullptr;
+    ReleaseDeviceObjects();
     m_spVideoDevice->LeaveWindow(reinterpret_cast<uint64_t>(m_window));
     m_spVideoDevice = nullptr;
     m_spMemoryBufferFactory = nullptr;
@@ -85,11 +79,13 @@ int32_t DX11CanvasChain::StatusWithoutSwapChain(const wchar_t* function) const {
 
 void DX11CanvasChain::OnDeviceLost() {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_spDevice = nullptr;
-    m_spSwapChain = nullptr;
-    m_spContext = nullptr;
-    m_capture.Release();
+    ReleaseDeviceObjects();
     m_status = ERR_DEVICE_LOST;
+}
+
+void DX11CanvasChain::ReleaseDeviceObjects() {
+    m_capture.ReleaseDeviceObjects();
+    m_gpu = DeviceObjects();
 }
 
 void DX11CanvasChain::OnDeviceReset() {
@@ -103,14 +99,14 @@ void DX11CanvasChain::OnDeviceReset() {
 int32_t DX11CanvasChain::CreateSwapChain() {
     // A new swap chain starts complete in SDR.
     m_outputSwitchIncomplete = false;
-    if (!m_spDevice) {
+    if (!m_gpu.device) {
         int32_t result = m_spVideoDevice->GetService(VIDEO_DEVICE_SERVICE, __uuidof(ID3D11Device),
-                                                     reinterpret_cast<void**>(m_spDevice.ReleaseAndGetAddressOf()));
-        ORVA_GUARD(result >= 0 && m_spDevice, kCreateSwapChain);
+                                                     reinterpret_cast<void**>(m_gpu.device.ReleaseAndGetAddressOf()));
+        ORVA_GUARD(result >= 0 && m_gpu.device, kCreateSwapChain);
     }
-    if (!m_spContext) {
-        m_spDevice->GetImmediateContext(m_spContext.ReleaseAndGetAddressOf());
-        if (!m_spContext) {
+    if (!m_gpu.context) {
+        m_gpu.device->GetImmediateContext(m_gpu.context.ReleaseAndGetAddressOf());
+        if (!m_gpu.context) {
             ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain) << "GetImmediateContext failed!\r\n";
             return ERR_FAILED;
         }
@@ -121,25 +117,20 @@ int32_t DX11CanvasChain::CreateSwapChain() {
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
 
     ComPtr<IDXGIDevice> dxgiDevice;
-    HRESULT hr = m_spDevice.As(&dxgiDevice);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    HRESULT hr = m_gpu.device.As(&dxgiDevice);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"QueryInterface IDXGIDevice failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIAdapter> adapter;
     hr = dxgiDevice->GetAdapter(adapter.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain) << Format(L"GetAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"GetAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
     ComPtr<IDXGIFactory2> factory;
     hr = adapter->GetParent(__uuidof(IDXGIFactory2), reinterpret_cast<void**>(factory.GetAddressOf()));
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"QueryInterface IDXGIAdapter failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_FAILED;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kCreateSwapChain,
+                                      L"QueryInterface IDXGIAdapter failed: hr = 0x%.8X\r\n"))
+        return qr;
 
     DXGI_SWAP_CHAIN_DESC1 desc = {};
     desc.Width = static_cast<UINT>(screenWidth);
@@ -164,19 +155,17 @@ int32_t DX11CanvasChain::CreateSwapChain() {
         desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     }
 
-    hr = factory->CreateSwapChainForHwnd(m_spDevice.Get(), Window(), &desc, nullptr, nullptr,
-                                         m_spSwapChain.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateSwapChain)
-            << Format(L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n", Hex(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = factory->CreateSwapChainForHwnd(m_gpu.device.Get(), Window(), &desc, nullptr, nullptr,
+                                         m_gpu.swapChain.ReleaseAndGetAddressOf());
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateSwapChain,
+                                      L"IDXGIFactory::CreateSwapChain failed: hr = 0x%.8X\r\n"))
+        return qr;
     // The window is the host's: DXGI must not switch it to exclusive full
     // screen on Alt+Enter behind the host's back.
     hr = factory->MakeWindowAssociation(Window(), DXGI_MWA_NO_ALT_ENTER);
     if (FAILED(hr))
         ORVA_LOG(m_logger, LOG_WARNING, kCreateSwapChain)
-            << Format(L"IDXGIFactory::MakeWindowAssociation failed: hr = 0x%.8X", Hex(hr));
+            << L"IDXGIFactory::MakeWindowAssociation failed: hr = " << HresultText(hr);
     return 0;
 }
 
@@ -195,10 +184,10 @@ void DX11CanvasChain::FollowDeviceWindow() {
     }
     if (IsWindow(m_window)) {
         DXGI_SWAP_CHAIN_DESC1 desc = {};
-        HRESULT hr = m_spSwapChain->GetDesc1(&desc);
+        HRESULT hr = m_gpu.swapChain->GetDesc1(&desc);
         if (SUCCEEDED(hr)) {
-            MultithreadLock lock(m_spContext.Get());
-            hr = m_spSwapChain->ResizeBuffers(0, desc.Width, desc.Height, DXGI_FORMAT_UNKNOWN, 0);
+            MultithreadLock lock(m_gpu.context.Get());
+            hr = m_gpu.swapChain->ResizeBuffers(0, desc.Width, desc.Height, DXGI_FORMAT_UNKNOWN, 0);
         }
         if (FAILED(hr)) {
             ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
@@ -210,7 +199,7 @@ void DX11CanvasChain::FollowDeviceWindow() {
     const HWND previousWindow = m_window;
     if (!m_spVideoDevice->MoveToWindow(reinterpret_cast<uint64_t>(previousWindow), current.window)) return;
 
-    ComPtr<IDXGISwapChain1> previous = std::move(m_spSwapChain);
+    ComPtr<IDXGISwapChain1> previous = std::move(m_gpu.swapChain);
     const bool previousIncomplete = m_outputSwitchIncomplete;
     m_window = target;
     const int32_t qr = CreateSwapChain();
@@ -220,7 +209,7 @@ void DX11CanvasChain::FollowDeviceWindow() {
         m_spVideoDevice->LeaveWindow(current.window);
         m_spVideoDevice->TakeWindow(reinterpret_cast<uint64_t>(previousWindow));
         m_window = previousWindow;
-        m_spSwapChain = std::move(previous);
+        m_gpu.swapChain = std::move(previous);
         m_outputSwitchIncomplete = previousIncomplete;
         return;
     }
@@ -234,10 +223,10 @@ int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format,
     // The view's result is not examined: a failure shows as a canvas that
     // draws nothing, not as a failed frame.
     ComPtr<ID3D11RenderTargetView> view;
-    if (target) QuadDrawer::CreateTargetView(m_spDevice.Get(), target, format, &view);
+    if (target) QuadDrawer::CreateTargetView(m_gpu.device.Get(), target, format, &view);
 
     DX11Canvas* made = nullptr;
-    int32_t result = DX11Canvas::CreateInstance(m_logger, m_spDevice.Get(), m_spContext.Get(), target, view.Get(),
+    int32_t result = DX11Canvas::CreateInstance(m_logger, m_gpu.device.Get(), m_gpu.context.Get(), target, view.Get(),
                                                 SIZE{width, height}, tag, &made);
     if (result < 0) return result;
     made->SetFormat(format);
@@ -247,7 +236,7 @@ int32_t DX11CanvasChain::MakeCanvas(ID3D11Texture2D* target, DXGI_FORMAT format,
 
 // Back buffer 0 with its description; called inside the multithread lock.
 int32_t DX11CanvasChain::GetBackBuffer(ComPtr<ID3D11Texture2D>* buffer, D3D11_TEXTURE2D_DESC* desc) {
-    HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer->ReleaseAndGetAddressOf()));
+    HRESULT hr = m_gpu.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(buffer->ReleaseAndGetAddressOf()));
     if (const int32_t qr = ORVA_CHECK(hr, ERR_FAILED, m_logger, kBeginPresent,
                                       L"IDXGISwapChain1::GetBackBuffer failed: hr = 0x%.8X\r\n"))
         return qr;
@@ -284,7 +273,7 @@ int32_t DX11CanvasChain::SetHdr10Metadata(const Hdr10MetaData* metaData) {
 int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kBeginPresent);
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_spSwapChain) return StatusWithoutSwapChain(kBeginPresent);
+    if (!m_gpu.swapChain) return StatusWithoutSwapChain(kBeginPresent);
     FollowDeviceWindow();
 
     RECT client = {};
@@ -300,7 +289,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
     ComPtr<ID3D11Texture2D> backBuffer;
     D3D11_TEXTURE2D_DESC desc = {};
     {
-        MultithreadLock lock(m_spContext.Get());
+        MultithreadLock lock(m_gpu.context.Get());
         int32_t qr = GetBackBuffer(&backBuffer, &desc);
         if (qr < 0) return qr;
 
@@ -320,7 +309,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
                     ReturnToSdrBuffers();
                 }
             }
-            HRESULT hr = m_spSwapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
+            HRESULT hr = m_gpu.swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(backBuffer.GetAddressOf()));
             if (FAILED(hr)) {
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent) << "Get buffer failed.";
                 return ERR_FAILED;
@@ -333,7 +322,7 @@ int32_t DX11CanvasChain::_BeginPresent(ICanvas** canvas) {
             // DXGI refuses while the host still holds an earlier canvas. The
             // frame then goes on at the buffers' old size, and the next
             // BeginPresent tries again.
-            HRESULT hr = m_spSwapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
+            HRESULT hr = m_gpu.swapChain->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), desc.Format, 0);
             if (FAILED(hr)) {
                 ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
                     << L"IDXGISwapChain::ResizeBuffers failed: hr = " << HresultText(hr) << L"\r\n";
@@ -353,18 +342,18 @@ int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
     ORVA_GUARD(canvas != nullptr, kEndPresent);
     std::lock_guard<std::mutex> guard(m_lock);
     // A device loss between BeginPresent and here leaves nothing to present.
-    if (!m_spSwapChain) return StatusWithoutSwapChain(kEndPresent);
+    if (!m_gpu.swapChain) return StatusWithoutSwapChain(kEndPresent);
     // A canvas taken before a device reset was drawn into the old device's
     // buffer: presenting now would show the new swap chain's empty one.
     if (auto* own = OwnObject<DX11Canvas>(canvas)) {
-        const int32_t usable = own->CheckDevice(m_spDevice.Get(), m_logger, kOrvaSourceFile, __LINE__, kEndPresent);
+        const int32_t usable = own->CheckDevice(m_gpu.device.Get(), m_logger, kOrvaSourceFile, __LINE__, kEndPresent);
         if (usable < 0) return usable;
     }
 
     HRESULT hr = S_OK;
     {
-        MultithreadLock lock(m_spContext.Get());
-        hr = m_spSwapChain->Present(0, 0);
+        MultithreadLock lock(m_gpu.context.Get());
+        hr = m_gpu.swapChain->Present(0, 0);
     }
     if (const int32_t qr = ORVA_CHECK(hr, PresentResult, m_logger, kEndPresent,
                                       L"IDXGISwapChain::Present failed: hr = 0x%.8X\r\n"))
@@ -375,14 +364,14 @@ int32_t DX11CanvasChain::_EndPresent(ICanvas* canvas) {
 int32_t DX11CanvasChain::_CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas) {
     ORVA_GUARD(canvas != nullptr && *canvas == nullptr, kCreateCanvas);
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_spSwapChain) return StatusWithoutSwapChain(kCreateCanvas);
+    if (!m_gpu.swapChain) return StatusWithoutSwapChain(kCreateCanvas);
 
     DXGI_SWAP_CHAIN_DESC1 chainDesc = {};
-    m_spSwapChain->GetDesc1(&chainDesc);
+    m_gpu.swapChain->GetDesc1(&chainDesc);
 
     const CD3D11_TEXTURE2D_DESC desc(chainDesc.Format, width, height, 1, 1, kCanvasBindFlags);
     ComPtr<ID3D11Texture2D> texture;
-    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    HRESULT hr = m_gpu.device->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
     if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateCanvas,
                                       L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X\r\n"))
         return qr;
@@ -435,21 +424,21 @@ int32_t DX11CanvasChain::_SetHdr10Metadata(const Hdr10MetaData* metaData) {
 // to a failure that may pass, such as buffers still held.
 int32_t DX11CanvasChain::InternalEnableHdr10Output(bool hdr10, bool* refused) {
     DXGI_SWAP_CHAIN_DESC1 desc = {};
-    if (FAILED(m_spSwapChain->GetDesc1(&desc))) return ERR_FAILED;
+    if (FAILED(m_gpu.swapChain->GetDesc1(&desc))) return ERR_FAILED;
 
     const DXGI_FORMAT format = hdr10 ? kHdr10CanvasFormat : kSdrCanvasFormat;
     const DXGI_COLOR_SPACE_TYPE colourSpace =
         hdr10 ? DXGI_COLOR_SPACE_RGB_FULL_G2084_NONE_P2020 : DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709;
 
     ComPtr<ID3D10Multithread> multithread;
-    if (FAILED(m_spContext.As(&multithread))) {
+    if (FAILED(m_gpu.context.As(&multithread))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "Query MultiThread failed.";
         return ERR_FAILED;
     }
     MultithreadLock lock(multithread.Get());
 
     ComPtr<IDXGISwapChain4> swapChain4;
-    if (FAILED(m_spSwapChain.As(&swapChain4))) {
+    if (FAILED(m_gpu.swapChain.As(&swapChain4))) {
         ORVA_LOG(m_logger, LOG_ERROR, kInternalEnableHdr10Output) << "Query IDXGISwapChain4 failed.";
         *refused = hdr10;
         return ERR_FAILED;
@@ -522,10 +511,10 @@ bool DX11CanvasChain::Hdr10Wanted() {
 // inside the multithread lock.
 void DX11CanvasChain::ReturnToSdrBuffers() {
     DXGI_SWAP_CHAIN_DESC1 desc = {};
-    if (FAILED(m_spSwapChain->GetDesc1(&desc))) return;
+    if (FAILED(m_gpu.swapChain->GetDesc1(&desc))) return;
     if (desc.Format != kSdrCanvasFormat) {
         const HRESULT hr =
-            m_spSwapChain->ResizeBuffers(desc.BufferCount, desc.Width, desc.Height, kSdrCanvasFormat, desc.Flags);
+            m_gpu.swapChain->ResizeBuffers(desc.BufferCount, desc.Width, desc.Height, kSdrCanvasFormat, desc.Flags);
         if (FAILED(hr)) {
             // Left incomplete: the next BeginPresent switches to SDR in full.
             ORVA_LOG(m_logger, LOG_ERROR, kBeginPresent)
@@ -544,7 +533,7 @@ int32_t DX11CanvasChain::_GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::I
     auto* source = OwnObject<DX11Canvas>(canvas);
     ORVA_GUARD(source != nullptr, kGetCurrentImage);
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_spSwapChain) return StatusWithoutSwapChain(kGetCurrentImage);
+    if (!m_gpu.swapChain) return StatusWithoutSwapChain(kGetCurrentImage);
 
     ComPtr<ID3D11Texture2D> texture = source->Target();
     if (!texture) {
@@ -552,9 +541,9 @@ int32_t DX11CanvasChain::_GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::I
         ORVA_LOG(m_logger, LOG_ERROR, kGetCurrentImage) << "The canvas has no target texture.";
         return ERR_INVALID_ARGUMENT;
     }
-    const int32_t usable = source->CheckDevice(m_spDevice.Get(), m_logger, kOrvaSourceFile, __LINE__, kGetCurrentImage);
+    const int32_t usable = source->CheckDevice(m_gpu.device.Get(), m_logger, kOrvaSourceFile, __LINE__, kGetCurrentImage);
     if (usable < 0) return usable;
-    return m_capture.Capture(m_spDevice.Get(), m_spContext.Get(), texture.Get(), m_spMemoryBufferFactory.Get(), image);
+    return m_capture.Capture(m_gpu.device.Get(), m_gpu.context.Get(), texture.Get(), m_spMemoryBufferFactory.Get(), image);
 }
 
 }  // namespace OrvaMediaAPI::Impl

@@ -46,6 +46,9 @@ protected:
 private:
     ~DX11CanvasChain() override;
 
+    // The capture's objects, then the swap chain, context and device.
+    void ReleaseDeviceObjects();
+
     int32_t _BeginPresent(ICanvas** canvas);
     int32_t _CreateCanvas(uint32_t width, uint32_t height, uint32_t tag, ICanvas** canvas);
     int32_t _GetCurrentImage(ICanvas* canvas, OrvaPlayer::Common::IMemoryBuffer** image);
@@ -73,9 +76,14 @@ private:
     ComPtr<OrvaPlayer::Common::IMemoryBufferFactory> m_spMemoryBufferFactory;
     int32_t m_status = 0;
     ComPtr<DX11VideoDevice> m_spVideoDevice;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<IDXGISwapChain1> m_spSwapChain;
+    // Everything made on the device, in the order it is let go, the device
+    // last; released by assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<IDXGISwapChain1> swapChain;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+    };
+    DeviceObjects m_gpu;
     HWND m_window = nullptr;
     uint64_t m_windowChanges = 0;  // the device's count when the chain last looked
     bool m_hdr10Output = false;

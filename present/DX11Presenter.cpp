@@ -61,13 +61,13 @@ DX11Presenter::DX11Presenter(LoggerHolder logger, IPresentationContext* context,
 }
 
 DX11Presenter::~DX11Presenter() {
-    m_pipeline.Release();
+    m_pipeline.ReleaseDeviceObjects();
     m_effects.Clear();
     m_spInputFrame.Reset();
     m_spFrameSource.Reset();
     m_stages.Release();
-    m_passes.Release();
-    m_device.Release();
+    m_passes.ReleaseDeviceObjects();
+    m_device.ReleaseDeviceObjects();
     m_spVideoDevice.Reset();
     m_spInvalidateSink.Reset();
     m_spHostServices.Reset();
@@ -165,15 +165,15 @@ void DX11Presenter::OnDeviceLost() {
 void DX11Presenter::_OnDeviceLost() {
     std::lock_guard<FairMutex> guard(m_lock);
     m_effects.OnDeviceLost();
-    m_passes.Release();
-    m_device.Release();
+    m_passes.ReleaseDeviceObjects();
+    m_device.ReleaseDeviceObjects();
     {
         std::lock_guard<std::mutex> input(m_inputLock);
         m_spInputFrame.Reset();
         m_spFrameSource.Reset();
         m_framePending = false;
     }
-    m_pipeline.OnDeviceLost();
+    m_pipeline.ReleaseDeviceObjects();
     // The stages are set up on the new device at their next use.
     m_stages.ReleaseDeviceObjects();
 }

@@ -9,6 +9,7 @@
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
 #include "frame/OwnObject.h"
+#include "frame/PlatformResult.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
 
@@ -46,7 +47,7 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     // also needs converting for the canvas is converted deinterlaced.
     qr = Deinterlace(input, &picture);
     if (qr < 0) return qr;
-    IImageFrame* source = picture.fromPass ? m_spDeinterlacedFrame.Get() : input;
+    IImageFrame* source = picture.fromPass ? m_gpu.deinterlacedFrame.Get() : input;
     qr = ConvertForCanvas(input, source, target->Format(), &picture, &result);
     if (qr < 0) return qr;
 
@@ -96,7 +97,7 @@ bool PaintPipeline::DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* 
     Placement placement;
     if (!PlaceInCanvas(input, canvas, &placement)) return true;
     m_stages.SetReferenceRect(placement.dest);
-    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_spOutputFrame, own->PictureFormat());
+    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_gpu.outputFrame, own->PictureFormat());
     if (qr < 0) {
         *result = qr;
         return true;
@@ -144,10 +145,10 @@ int32_t PaintPipeline::ConvertForCanvas(IImageFrame* input, IImageFrame* source,
 
     const DXGI_FORMAT targetFormat =
         format == DXGI_FORMAT_R10G10B10A2_UNORM ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_R10G10B10A2_UNORM;
-    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_spConvertedFrame, targetFormat);
+    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_gpu.convertedFrame, targetFormat);
     if (qr < 0) return qr;
-    if (m_passes.HdrAndSdrTransformation(source, m_spConvertedFrame.Get()) >= 0) {
-        UsePassResult(m_spConvertedFrame.Get(), picture);
+    if (m_passes.HdrAndSdrTransformation(source, m_gpu.convertedFrame.Get()) >= 0) {
+        UsePassResult(m_gpu.convertedFrame.Get(), picture);
     }
     return 0;
 }
@@ -160,10 +161,10 @@ int32_t PaintPipeline::Deinterlace(IImageFrame* input, Picture* picture) {
     bool interlaced = false;
     if (!attributes || attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) < 0 || !interlaced) return 0;
 
-    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_spDeinterlacedFrame, picture->desc.Format);
+    int32_t qr = m_device.PrepareFrameForPaint(input->GetSize(), &m_gpu.deinterlacedFrame, picture->desc.Format);
     if (qr < 0) return qr;
-    if (m_passes.InverseTelecine(input, m_spDeinterlacedFrame.Get()) >= 0) {
-        UsePassResult(m_spDeinterlacedFrame.Get(), picture);
+    if (m_passes.InverseTelecine(input, m_gpu.deinterlacedFrame.Get()) >= 0) {
+        UsePassResult(m_gpu.deinterlacedFrame.Get(), picture);
     }
     return 0;
 }
@@ -229,7 +230,7 @@ bool PaintPipeline::CanDrawStraight(const Picture& picture, const Placement& pla
 // copy into the output frame would have been.
 int32_t PaintPipeline::DrawStraight(IImageFrame* input, const Picture& picture, DX11Canvas* canvas,
                                     const Placement& placement) {
-    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_spOutputFrame, picture.desc.Format);
+    int32_t qr = m_device.PrepareFrameForPaint(placement.size, &m_gpu.outputFrame, picture.desc.Format);
     if (qr < 0) return qr;
     CopyFrameAttributes(input);
     m_stages.NoteDrawWithoutStages();
@@ -261,23 +262,23 @@ int32_t PaintPipeline::FilterInputIntoOutputFrame(IImageFrame* input, const Pict
     DX11EffectAdjustColor* own = OwnObject<DX11EffectAdjustColor>(effect);
     if (!own || !effect->IsEnabled()) return 0;
 
-    int32_t qr = m_device.PrepareFrameForPaint(size, &m_spOutputFrame, picture.desc.Format);
+    int32_t qr = m_device.PrepareFrameForPaint(size, &m_gpu.outputFrame, picture.desc.Format);
     if (qr < 0) return qr;
     CopyFrameAttributes(input);
     m_stages.NoteDrawWithoutStages();
     *filtered = true;
     // A failed effect has not written the output frame: the picture is
     // shown unchanged, as when it fails on the output frame.
-    if (own->Process(input, m_spOutputFrame.Get()) < 0) return ScaleIntoOutputFrame(picture, size);
+    if (own->Process(input, m_gpu.outputFrame.Get()) < 0) return ScaleIntoOutputFrame(picture, size);
     return 0;
 }
 
 // Scales the picture to its destination size into the output frame.
 int32_t PaintPipeline::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
     const DXGI_FORMAT format = picture.desc.Format;
-    int32_t qr = m_device.PrepareFrameForPaint(size, &m_spOutputFrame, format);
+    int32_t qr = m_device.PrepareFrameForPaint(size, &m_gpu.outputFrame, format);
     if (qr < 0) return qr;
-    ComPtr<ID3D11Texture2D> output = TextureOf(m_spOutputFrame.Get(), &qr);
+    ComPtr<ID3D11Texture2D> output = TextureOf(m_gpu.outputFrame.Get(), &qr);
     if (qr < 0) {
         ORVA_LOG(m_logger, LOG_ERROR, kPaint) << "m_spOutputFrame GetBuffer failed: qr = " << qr;
         return qr;
@@ -286,11 +287,9 @@ int32_t PaintPipeline::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
     HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), output.Get(), format, &view);
     // Without a view nothing would reach the output frame and the canvas would
     // show whatever it held before; report it instead.
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPaint)
-            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kPaint,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
 
     // Doubled by super-resolution, enhanced, or a plain copy. The picture is
     // drawn over the whole frame, never blended with what an earlier paint
@@ -299,7 +298,7 @@ int32_t PaintPipeline::ScaleIntoOutputFrame(const Picture& picture, SIZE size) {
 }
 
 void PaintPipeline::CopyFrameAttributes(IImageFrame* input) {
-    OrvaPlayer::Common::IAttributes* target = m_spOutputFrame->GetAttributes();
+    OrvaPlayer::Common::IAttributes* target = m_gpu.outputFrame->GetAttributes();
     if (!target) return;
     target->Clear();
     OrvaPlayer::Common::IAttributes* source = input->GetAttributes();
@@ -316,47 +315,35 @@ void PaintPipeline::CopyFrameAttributes(IImageFrame* input) {
 // second frame, for the filters (and the mosaic).
 int32_t PaintPipeline::RunEffectStage(const EffectArray::Run& run, SIZE size, DXGI_FORMAT format) {
     if (run.needsTargetFrame || m_stages.MosaicOn()) {
-        int32_t qr = m_device.PrepareFrameForPaint(size, &m_spEffectTargetFrame, format);
+        int32_t qr = m_device.PrepareFrameForPaint(size, &m_gpu.effectTargetFrame, format);
         if (qr < 0) return qr;
-        OrvaPlayer::Common::IAttributes* targetAttributes = m_spEffectTargetFrame->GetAttributes();
-        OrvaPlayer::Common::IAttributes* outputAttributes = m_spOutputFrame->GetAttributes();
+        OrvaPlayer::Common::IAttributes* targetAttributes = m_gpu.effectTargetFrame->GetAttributes();
+        OrvaPlayer::Common::IAttributes* outputAttributes = m_gpu.outputFrame->GetAttributes();
         if (targetAttributes && outputAttributes) {
             targetAttributes->Clear();
             outputAttributes->CopyTo(targetAttributes);
         }
     }
-    EffectArray::Process(run, &m_spOutputFrame, &m_spEffectTargetFrame);
+    EffectArray::Process(run, &m_gpu.outputFrame, &m_gpu.effectTargetFrame);
     return 0;
 }
 
 // Mosaic areas on the output frame, after the effect array, placed through
 // the coordinates of the final draw.
 void PaintPipeline::RunMosaicStage(const Placement& placement) {
-    m_stages.RunMosaic(&m_spOutputFrame, &m_spEffectTargetFrame, placement.coords);
+    m_stages.RunMosaic(&m_gpu.outputFrame, &m_gpu.effectTargetFrame, placement.coords);
 }
 
 // The output frame 1:1 into its rectangle of the canvas, turned, mirrored,
 // flipped and cropped by the texture coordinates.
 void PaintPipeline::DrawIntoCanvas(DX11Canvas* canvas, const Placement& placement) {
     int32_t qr = 0;
-    ComPtr<ID3D11Texture2D> output = TextureOf(m_spOutputFrame.Get(), &qr);
+    ComPtr<ID3D11Texture2D> output = TextureOf(m_gpu.outputFrame.Get(), &qr);
     if (!output) return;
     m_device.Draw(output.Get(), placement.coords, canvas->View(), placement.dest, placement.canvasSize,
                   placement.canvasSize, nullptr, m_settings.blendingOn.load());
 }
 
-void PaintPipeline::OnDeviceLost() {
-    m_spOutputFrame.Reset();
-    m_spEffectTargetFrame.Reset();
-    m_spConvertedFrame.Reset();
-    m_spDeinterlacedFrame.Reset();
-}
-
-void PaintPipeline::Release() {
-    m_spEffectTargetFrame.Reset();
-    m_spOutputFrame.Reset();
-    m_spDeinterlacedFrame.Reset();
-    m_spConvertedFrame.Reset();
-}
+void PaintPipeline::ReleaseDeviceObjects() { m_gpu = DeviceObjects(); }
 
 }  // namespace OrvaMediaAPI::Impl

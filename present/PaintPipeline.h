@@ -39,12 +39,10 @@ public:
     int32_t Paint(IImageFrame* input, DX11Canvas* canvas);
 
     // The frame the picture is scaled into; null before the first paint.
-    IImageFrame* OutputFrame() const { return m_spOutputFrame.Get(); }
+    IImageFrame* OutputFrame() const { return m_gpu.outputFrame.Get(); }
 
-    // Drops the kept frames: on device loss, and at teardown in the order
-    // the teardown has always used.
-    void OnDeviceLost();
-    void Release();
+    // Drops the kept frames: on device loss and at teardown.
+    void ReleaseDeviceObjects();
 
 private:
     // The texture Paint draws from at each step, with its description.
@@ -91,11 +89,16 @@ private:
     const EffectArray& m_effects;
     const PresenterSettings& m_settings;
 
-    // Targets of the HDR/SDR and inverse-telecine passes.
-    ComPtr<IImageFrame> m_spConvertedFrame;
-    ComPtr<IImageFrame> m_spDeinterlacedFrame;
-    ComPtr<IImageFrame> m_spOutputFrame;
-    ComPtr<IImageFrame> m_spEffectTargetFrame;
+    // The kept frames, in the order they are let go; released by assigning
+    // an empty one.
+    struct DeviceObjects {
+        ComPtr<IImageFrame> effectTargetFrame;
+        ComPtr<IImageFrame> outputFrame;
+        // Targets of the inverse-telecine and HDR/SDR passes.
+        ComPtr<IImageFrame> deinterlacedFrame;
+        ComPtr<IImageFrame> convertedFrame;
+    };
+    DeviceObjects m_gpu;
 };
 
 }  // namespace OrvaMediaAPI::Impl

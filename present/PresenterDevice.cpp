@@ -6,6 +6,8 @@
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
 #include "frame/MultithreadLock.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 #include "image/DX11ImageFrame.h"
@@ -24,33 +26,23 @@ constexpr const wchar_t* kDraw = L"OrvaMediaAPI::Impl::DX11Presenter::Draw";
 }  // namespace
 
 void PresenterDevice::Attach(ComPtr<ID3D11Device> device) {
-    m_spDevice = std::move(device);
-    m_spContext.Reset();
-    if (m_spDevice) m_spDevice->GetImmediateContext(m_spContext.GetAddressOf());
+    m_gpu.device = std::move(device);
+    m_gpu.context.Reset();
+    if (m_gpu.device) m_gpu.device->GetImmediateContext(m_gpu.context.GetAddressOf());
 }
 
-void PresenterDevice::Release() {
-    m_spBlendState.Reset();
-    m_spTextureMapPS.Reset();
-    m_spTextureMapVS.Reset();
-    m_spInputLayout.Reset();
-    m_spContext.Reset();
-    m_spDevice.Reset();
-}
+void PresenterDevice::ReleaseDeviceObjects() { m_gpu = DeviceObjects(); }
 
 int32_t PresenterDevice::CreateDeviceResources() {
-    const int32_t qr = LoadQuadPrograms(m_spDevice.Get(), Programs::TextureMapPS, &m_spTextureMapVS, &m_spInputLayout,
-                                        &m_spTextureMapPS, m_logger, kOrvaSourceFile, __LINE__, kCreateDeviceResources);
+    const int32_t qr = LoadQuadPrograms(m_gpu.device.Get(), Programs::TextureMapPS, &m_gpu.textureMapVS,
+                                        &m_gpu.inputLayout, &m_gpu.textureMapPS, m_logger, kOrvaSourceFile, __LINE__,
+                                        kCreateDeviceResources);
     if (qr < 0) return qr;
 
-    m_spBlendState.Reset();
-    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_spDevice.Get(), &m_spBlendState);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kCreateDeviceResources)
-            << Format(L"CreateBlendState failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
-    return 0;
+    m_gpu.blendState.Reset();
+    HRESULT hr = QuadDrawer::CreateAlphaBlendState(m_gpu.device.Get(), &m_gpu.blendState);
+    return ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kCreateDeviceResources,
+                      L"CreateBlendState failed: hr = 0x%.8X");
 }
 
 int32_t PresenterDevice::PrepareFrameForPaint(SIZE size, ComPtr<IImageFrame>* slot, DXGI_FORMAT format) const {
@@ -76,13 +68,11 @@ int32_t PresenterDevice::PrepareTargetFrame(SIZE size, ComPtr<IImageFrame>* slot
     const CD3D11_TEXTURE2D_DESC desc(format, static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), 1, 1,
                                      D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET);
     ComPtr<ID3D11Texture2D> texture;
-    HRESULT hr = m_spDevice->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kPrepareTargetFrame)
-            << Format(L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_STAGE_RESOURCES;
-    }
-    return DX11ImageFrame::CreateInstance(texture.Get(), m_spDevice.Get(), size.cx, size.cy, slot->GetAddressOf());
+    HRESULT hr = m_gpu.device->CreateTexture2D(&desc, nullptr, texture.GetAddressOf());
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_STAGE_RESOURCES, m_logger, kPrepareTargetFrame,
+                                      L"ID3D11Device::CreateTexture2D failed: hr = 0x%.8X"))
+        return qr;
+    return DX11ImageFrame::CreateInstance(texture.Get(), m_gpu.device.Get(), size.cx, size.cy, slot->GetAddressOf());
 }
 
 Quad PresenterDevice::PlacedQuad(const TexCoordSet& coords, const RECT& dest, SIZE targetSize) {
@@ -106,37 +96,27 @@ int32_t PresenterDevice::Draw(ID3D11Texture2D* source, const TexCoordSet& coords
     const wchar_t* logAs = function ? function : kDraw;
     ComPtr<ID3D11Device> sourceDevice;
     source->GetDevice(sourceDevice.GetAddressOf());
-    if (sourceDevice.Get() != m_spDevice.Get()) return 0;
+    if (sourceDevice.Get() != m_gpu.device.Get()) return 0;
 
     const Quad quad = PlacedQuad(coords, dest, targetSize);
     ComPtr<ID3D11Buffer> vertices;
-    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_spDevice.Get(), quad, &vertices);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, logAs) << Format(L"CreateBuffer failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    HRESULT hr = QuadDrawer::CreateVertexBuffer(m_gpu.device.Get(), quad, &vertices);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, logAs, L"CreateBuffer failed: hr = 0x%.8X"))
+        return qr;
 
     ComPtr<ID3D11ShaderResourceView> view;
-    hr = QuadDrawer::CreateSourceView(m_spDevice.Get(), source, &view);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, logAs)
-            << Format(L"CreateShaderResourceView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    hr = QuadDrawer::CreateSourceView(m_gpu.device.Get(), source, &view);
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, logAs,
+                                      L"CreateShaderResourceView failed: hr = 0x%.8X"))
+        return qr;
 
-    QuadPass pass;
-    pass.layout = m_spInputLayout.Get();
-    pass.vertexShader = m_spTextureMapVS.Get();
-    pass.pixelShader = pixelShader ? pixelShader : m_spTextureMapPS.Get();
-    pass.vertices = vertices.Get();
-    pass.views = view.GetAddressOfConst();
-    pass.viewCount = 1;
+    QuadPass pass = QuadDrawer::Pass({m_gpu.textureMapVS.Get(), m_gpu.inputLayout.Get(), vertices.Get()},
+                                     pixelShader ? pixelShader : m_gpu.textureMapPS.Get(), view.GetAddressOfConst(),
+                                     target, static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
     pass.constants = constants;
-    pass.target = target;
-    pass.viewport = QuadDrawer::Viewport(static_cast<float>(viewportSize.cx), static_cast<float>(viewportSize.cy));
-    pass.blend = blend ? m_spBlendState.Get() : nullptr;
-    MultithreadLock lock(m_spContext.Get());
-    QuadDrawer::Draw(m_spContext.Get(), pass);
+    pass.blend = blend ? m_gpu.blendState.Get() : nullptr;
+    MultithreadLock lock(m_gpu.context.Get());
+    QuadDrawer::Draw(m_gpu.context.Get(), pass);
     return 0;
 }
 

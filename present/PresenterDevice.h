@@ -22,10 +22,10 @@ public:
     // Holds the device and takes its immediate context.
     void Attach(ComPtr<ID3D11Device> device);
     // Releases every object, the device last.
-    void Release();
+    void ReleaseDeviceObjects();
 
-    ID3D11Device* Device() const { return m_spDevice.Get(); }
-    ID3D11DeviceContext* Context() const { return m_spContext.Get(); }
+    ID3D11Device* Device() const { return m_gpu.device.Get(); }
+    ID3D11DeviceContext* Context() const { return m_gpu.context.Get(); }
 
     int32_t CreateDeviceResources();
 
@@ -45,20 +45,26 @@ public:
     // with the corners' texture coordinates.
     static Quad PlacedQuad(const TexCoordSet& coords, const RECT& dest, SIZE targetSize);
     // The blend state of a blended draw.
-    ID3D11BlendState* BlendState() const { return m_spBlendState.Get(); }
+    ID3D11BlendState* BlendState() const { return m_gpu.blendState.Get(); }
 
-    ID3D11InputLayout* InputLayout() const { return m_spInputLayout.Get(); }
-    ID3D11VertexShader* TextureMapVS() const { return m_spTextureMapVS.Get(); }
-    ID3D11PixelShader* TextureMapPS() const { return m_spTextureMapPS.Get(); }
+    ID3D11InputLayout* InputLayout() const { return m_gpu.inputLayout.Get(); }
+    ID3D11VertexShader* TextureMapVS() const { return m_gpu.textureMapVS.Get(); }
+    ID3D11PixelShader* TextureMapPS() const { return m_gpu.textureMapPS.Get(); }
 
 private:
     const LoggerHolder& m_logger;
-    ComPtr<ID3D11Device> m_spDevice;
-    ComPtr<ID3D11DeviceContext> m_spContext;
-    ComPtr<ID3D11InputLayout> m_spInputLayout;
-    ComPtr<ID3D11PixelShader> m_spTextureMapPS;
-    ComPtr<ID3D11VertexShader> m_spTextureMapVS;
-    ComPtr<ID3D11BlendState> m_spBlendState;
+    // Everything made on the device, in the order it is let go, the device
+    // last; released by assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<ID3D11BlendState> blendState;
+        ComPtr<ID3D11PixelShader> textureMapPS;
+        ComPtr<ID3D11VertexShader> textureMapVS;
+        ComPtr<ID3D11InputLayout> inputLayout;
+        ComPtr<ID3D11DeviceContext> context;
+        ComPtr<ID3D11Device> device;
+    };
+
+    DeviceObjects m_gpu;
 };
 
 }  // namespace OrvaMediaAPI::Impl

@@ -3,6 +3,8 @@
 #include "OrvaResultCodes.h"
 #include "frame/ArgumentGuard.h"
 #include "frame/LogRecord.h"
+#include "frame/PlatformResult.h"
+#include "frame/ProgramFailureReport.h"
 #include "frame/ProgramLoader.h"
 #include "frame/QuadDrawer.h"
 
@@ -36,12 +38,7 @@ bool TexturesOf(IImageFrame* source, IImageFrame* target, ComPtr<ID3D11Texture2D
 
 }  // namespace
 
-void PresenterPasses::Release() {
-    m_spIntermediate.Reset();
-    m_spSdrToHdrPS.Reset();
-    m_spInverseTelecinePS.Reset();
-    m_spHdrToSdrPS.Reset();
-}
+void PresenterPasses::ReleaseDeviceObjects() { m_gpu = DeviceObjects(); }
 
 int32_t PresenterPasses::HdrAndSdrTransformation(IImageFrame* source, IImageFrame* target) {
     ComPtr<ID3D11Texture2D> sourceTexture, targetTexture;
@@ -55,28 +52,26 @@ int32_t PresenterPasses::HdrAndSdrTransformation(IImageFrame* source, IImageFram
     ID3D11PixelShader* program = nullptr;
     if (sourceDesc.Format == kHdr10Format) {
         if (targetDesc.Format != kSdrFormat) return ERR_INVALID_ARGUMENT;
-        if (!m_spHdrToSdrPS) {
+        if (!m_gpu.hdrToSdrPS) {
             const int32_t qr = LoadHdrToSdrPixelShader();
             if (qr < 0) return qr;
         }
-        program = m_spHdrToSdrPS.Get();
+        program = m_gpu.hdrToSdrPS.Get();
     } else {
         if (sourceDesc.Format != kSdrFormat || targetDesc.Format != kHdr10Format) return ERR_INVALID_ARGUMENT;
-        if (!m_spSdrToHdrPS) {
+        if (!m_gpu.sdrToHdrPS) {
             const int32_t qr = LoadSDRtoHDRPixelShader();
             if (qr < 0) return qr;
         }
-        program = m_spSdrToHdrPS.Get();
+        program = m_gpu.sdrToHdrPS.Get();
     }
 
     ComPtr<ID3D11RenderTargetView> view;
     HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), targetDesc.Format, &view);
     // Without a view the target stays unwritten: the pass has failed.
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kHdrAndSdrTransformation)
-            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kHdrAndSdrTransformation,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     const SIZE size = source->GetSize();
     const RECT whole{0, 0, size.cx, size.cy};
     return m_device.Draw(sourceTexture.Get(), kPlainTexCoords, view.Get(), whole, size, size, program, false,
@@ -84,7 +79,7 @@ int32_t PresenterPasses::HdrAndSdrTransformation(IImageFrame* source, IImageFram
 }
 
 int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* target) {
-    if (!m_spInverseTelecinePS) {
+    if (!m_gpu.inverseTelecinePS) {
         const int32_t qr = LoadInverseTelecinePixelShader();
         if (qr < 0) return qr;
     }
@@ -101,9 +96,9 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     // The intermediate must exist before anything is drawn: without it the
     // target would be stretched from nothing. It is kept while the size stays.
     const SIZE half{static_cast<LONG>(sourceDesc.Width), static_cast<LONG>(sourceDesc.Height / 2)};
-    int32_t qr = m_device.PrepareTargetFrame(half, &m_spIntermediate, format);
+    int32_t qr = m_device.PrepareTargetFrame(half, &m_gpu.intermediate, format);
     if (qr < 0) return qr;
-    ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(m_spIntermediate.Get(), &qr);
+    ComPtr<ID3D11Texture2D> intermediateTexture = TextureOf(m_gpu.intermediate.Get(), &qr);
     if (!intermediateTexture) {
         ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine) << Format(L"IImageFrame::GetBuffer failed: qr = %d", qr);
         return ERR_FAILED;
@@ -113,40 +108,36 @@ int32_t PresenterPasses::InverseTelecine(IImageFrame* source, IImageFrame* targe
     // samples halfway between a pair of source rows.
     ComPtr<ID3D11RenderTargetView> view;
     HRESULT hr = QuadDrawer::CreateTargetView(m_device.Device(), intermediateTexture.Get(), format, &view);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
-            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInverseTelecine,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     const SIZE size = source->GetSize();
     qr = m_device.Draw(sourceTexture.Get(), kPlainTexCoords, view.Get(), RECT{0, 0, size.cx, size.cy}, size, size,
-                       m_spInverseTelecinePS.Get(), false);
+                       m_gpu.inverseTelecinePS.Get(), false);
     if (qr < 0) return qr;
 
     // Pass 2: the half-height picture stretched back over the target.
     hr = QuadDrawer::CreateTargetView(m_device.Device(), targetTexture.Get(), format, &view);
-    if (FAILED(hr)) {
-        ORVA_LOG(m_logger, LOG_ERROR, kInverseTelecine)
-            << Format(L"CreateRenderTargetView failed: hr = 0x%.8X", static_cast<unsigned int>(hr));
-        return ERR_CREATE_RESOURCE;
-    }
+    if (const int32_t qr = ORVA_CHECK(hr, ERR_CREATE_RESOURCE, m_logger, kInverseTelecine,
+                                      L"CreateRenderTargetView failed: hr = 0x%.8X"))
+        return qr;
     const SIZE targetSize = target->GetSize();
     return m_device.Draw(intermediateTexture.Get(), kPlainTexCoords, view.Get(),
                          RECT{0, 0, targetSize.cx, targetSize.cy}, targetSize, targetSize, nullptr, false);
 }
 
 int32_t PresenterPasses::LoadSDRtoHDRPixelShader() {
-    return LoadReportedPixelProgram(m_device.Device(), Programs::Sdr2HdrPS, &m_spSdrToHdrPS, m_logger, kOrvaSourceFile,
+    return LoadReportedPixelProgram(m_device.Device(), Programs::Sdr2HdrPS, &m_gpu.sdrToHdrPS, m_logger, kOrvaSourceFile,
                                     __LINE__, kLoadSDRtoHDRPixelShader);
 }
 
 int32_t PresenterPasses::LoadHdrToSdrPixelShader() {
-    return LoadReportedPixelProgram(m_device.Device(), Programs::Hdr2SdrPS, &m_spHdrToSdrPS, m_logger, kOrvaSourceFile,
+    return LoadReportedPixelProgram(m_device.Device(), Programs::Hdr2SdrPS, &m_gpu.hdrToSdrPS, m_logger, kOrvaSourceFile,
                                     __LINE__, kLoadHdrToSdrPixelShader);
 }
 
 int32_t PresenterPasses::LoadInverseTelecinePixelShader() {
-    return LoadReportedPixelProgram(m_device.Device(), Programs::InverseTelecinePS, &m_spInverseTelecinePS, m_logger, kOrvaSourceFile,
+    return LoadReportedPixelProgram(m_device.Device(), Programs::InverseTelecinePS, &m_gpu.inverseTelecinePS, m_logger, kOrvaSourceFile,
                                     __LINE__, kLoadInverseTelecinePixelShader);
 }
 

@@ -27,7 +27,7 @@ public:
     int32_t InverseTelecine(IImageFrame* source, IImageFrame* target);
 
     // Drops the programs and the intermediate (device loss).
-    void Release();
+    void ReleaseDeviceObjects();
 
 private:
     int32_t LoadSDRtoHDRPixelShader();
@@ -36,10 +36,16 @@ private:
 
     const LoggerHolder& m_logger;
     const PresenterDevice& m_device;
-    ComPtr<ID3D11PixelShader> m_spSdrToHdrPS;
-    ComPtr<ID3D11PixelShader> m_spInverseTelecinePS;
-    ComPtr<ID3D11PixelShader> m_spHdrToSdrPS;
-    ComPtr<IImageFrame> m_spIntermediate;  // half-height picture of the deinterlacing
+    // Everything made on the device, in the order it is let go; released by
+    // assigning an empty one.
+    struct DeviceObjects {
+        ComPtr<IImageFrame> intermediate;  // half-height picture of the deinterlacing
+        ComPtr<ID3D11PixelShader> sdrToHdrPS;
+        ComPtr<ID3D11PixelShader> inverseTelecinePS;
+        ComPtr<ID3D11PixelShader> hdrToSdrPS;
+    };
+
+    DeviceObjects m_gpu;
 };
 
 }  // namespace OrvaMediaAPI::Impl
