@@ -28,7 +28,8 @@ bool IsEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <
 
 int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     int32_t qr = 0;
-    if (DrawPlanes(input, target, &qr)) return qr;
+    std::optional<EffectArray::Run> run;
+    if (DrawPlanes(input, target, &run, &qr)) return qr;
     Picture picture;
     picture.texture = TextureOf(input, &qr);
     // Our own frame whose RGB texture could not be made yet has said why.
@@ -56,19 +57,19 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
     if (!PlaceInCanvas(input, target, &placement)) return result;
     m_stages.SetReferenceRect(placement.dest);
 
-    const EffectArray::Run run = m_effects.CollectEnabled();
-    if (CanDrawStraight(picture, placement, run)) {
+    if (!run) run = m_effects.CollectEnabled();
+    if (CanDrawStraight(picture, placement, *run)) {
         qr = DrawStraight(input, picture, target, placement);
         return qr < 0 ? qr : result;
     }
     bool filtered = false;
-    qr = FilterInputIntoOutputFrame(input, picture, placement.size, run, &filtered);
+    qr = FilterInputIntoOutputFrame(input, picture, placement.size, *run, &filtered);
     if (qr < 0) return qr;
     if (!filtered) {
         qr = ScaleIntoOutputFrame(picture, placement.size);
         if (qr < 0) return qr;
         CopyFrameAttributes(input);
-        qr = RunEffectStage(run, placement.size, picture.desc.Format);
+        qr = RunEffectStage(*run, placement.size, picture.desc.Format);
         if (qr < 0) return qr;
     }
     RunMosaicStage(placement);
@@ -81,7 +82,8 @@ int32_t PaintPipeline::Paint(IImageFrame* input, DX11Canvas* target) {
 // inverse telecine, the HDR/SDR pass, an effect, a stage) takes the steps
 // below, which make it. The output frame is kept as the one-draw route
 // keeps it.
-bool PaintPipeline::DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* result) {
+bool PaintPipeline::DrawPlanes(IImageFrame* input, DX11Canvas* canvas, std::optional<EffectArray::Run>* run,
+                               int32_t* result) {
     *result = 0;
     DX11ImageFrame* own = OwnObject<DX11ImageFrame>(input);
     const std::shared_ptr<PictureSource> planes = own ? own->HeldPicture() : nullptr;
@@ -92,7 +94,9 @@ bool PaintPipeline::DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* 
     bool interlaced = false;
     if (attributes && attributes->GetBool(ATTR_NEEDS_DEINTERLACE, &interlaced) >= 0 && interlaced) return false;
     if (NeedsHdrSdrPass(own->PictureFormat(), canvas->Format())) return false;
-    if (!m_stages.LeaveOutputFrameAlone() || !m_effects.CollectEnabled().entries.empty()) return false;
+    if (!m_stages.LeaveOutputFrameAlone()) return false;
+    *run = m_effects.CollectEnabled();
+    if (!(*run)->entries.empty()) return false;
 
     Placement placement;
     if (!PlaceInCanvas(input, canvas, &placement)) return true;

@@ -7,6 +7,8 @@
 
 #include <d3d11.h>
 
+#include <optional>
+
 #include "IHostServices.h"
 #include "IImageFrame.h"
 #include "frame/ComPtr.h"
@@ -63,7 +65,9 @@ private:
     // A frame that still holds its planes, drawn from them straight into the
     // canvas when nothing needs its RGB picture. False leaves the frame to
     // the steps below.
-    bool DrawPlanes(IImageFrame* input, DX11Canvas* canvas, int32_t* result);
+    // `run` gets the enabled effects once they are asked for, so that the
+    // two-pass route does not ask the host's effects again.
+    bool DrawPlanes(IImageFrame* input, DX11Canvas* canvas, std::optional<EffectArray::Run>* run, int32_t* result);
     // The steps of Paint, in their order.
     int32_t Deinterlace(IImageFrame* input, Picture* picture);
     static bool NeedsHdrSdrPass(DXGI_FORMAT format, DXGI_FORMAT canvasFormat);
